@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "actions/component_registration.h"
 #include "actions/file_installation.h"
 #include "actions/rollback.h"
 #include "actions/shared_files.h"
@@ -417,10 +418,10 @@ void afterWrite(const FileRecord& record, const String& target, const FileFolder
             fileInstallationState().drivers.push_back(target);
             break;
         case kFileKindMsi:
-            // Call point: the package is installed here, once component installation exists.
+            InstallMsiPackage(record, target);
             break;
         case kFileKindApplet:
-            // Call point: the applet is registered here, once component installation exists.
+            RegisterControlPanelApplet(record, target);
             break;
         default:
             break;
@@ -477,9 +478,10 @@ void installRecord(const FileRecord& record, RecordData& source, const FileFolde
     // their counts, which a stopped installation may not have taken yet.
     if (written && !existed && !counted && isSharedKind(record.kind))
         rollback.createdFiles.append(target.path);
-    if (written) afterWrite(record, target.path, folders);
-    // Call point: a control-panel applet scheduled for the restart is registered all the same,
-    // once component installation exists.
+    // An applet whose file is replaced at the restart is registered all the same: the keys
+    // name the file that will be there.
+    if (written || (scheduled && record.kind == kFileKindApplet))
+        afterWrite(record, target.path, folders);
     if (written) fileInstallationState().writtenInPlace.add(target.path);
 }
 

@@ -285,6 +285,11 @@ void grantEveryone(const String& folder) {
     uint32_t error = grantFullAccess(folder, SecuredObject::File);
     if (error == 0) {
         logText8("OK\r\n");
+        logFormatWide(
+            u"Warning: every user of this computer may now change, replace or delete "
+            u"the files in \"%s\" and its subfolders, including the programs the "
+            u"administrators run from there.\r\n",
+            folder.w_str());
     } else {
         logFormatWide(u"FAILED code %d: %s\r\n\r\n", static_cast<int>(error),
                       systemErrorText(error).w_str());
@@ -329,7 +334,8 @@ void prepareFolders() {
                                    preInstallState().portable);
     if (s.SharedDir.empty()) return;
     createLoggedFolder(s.SharedDir, u"shared folder");
-    if (s.ProductFlags & kFlagsEveryoneSharedDir) grantEveryone(s.SharedDir);
+    if ((s.ProductFlags & kFlagsEveryoneInstallDir) && (s.ProductFlags & kFlagsEveryoneSharedDir))
+        grantEveryone(s.SharedDir);
 }
 
 void runBatchOf(BatchKind kind, const String& extra) {

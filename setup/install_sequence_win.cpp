@@ -1,3 +1,4 @@
+#include "actions/component_registration.h"
 #include "actions/file_installation.h"
 #include "actions/finishing.h"
 #include "actions/pre_install.h"
@@ -78,10 +79,8 @@ const SequenceStep kInstallSequence[] = {
     {4,  "font-change broadcast",                 fontWasInstalled,      BroadcastFontChange,          0,                     kNone, false, false},
     {5,  "stale pending operations",              nullptr,               RemoveStalePendingOperations, 0,                     92,    false, false},
     {6,  "shared-file counts",                    sharedFilesAreCounted, CountSharedFiles,             0,                     93,    false, false},
-    // COM servers and type libraries, then drivers: the component registration comes with
-    // its own part of the installer.
-    {7,  "COM servers and type libraries",        componentsListed,      nullptr,                      0,                     kNone, false, false},
-    {8,  "drivers",                               driversListed,         nullptr,                      kMessageDriversDone,   95,    true,  false},
+    {7,  "COM servers and type libraries",        componentsListed,      RegisterComponents,           0,                     kNone, false, false},
+    {8,  "drivers",                               driversListed,         InstallDriverPackages,        kMessageDriversDone,   95,    true,  false},
     {9,  "uninstaller icon and shortcuts",        hasUninstallSupport,   AddUninstallerShortcuts,      0,                     kNone, false, false},
     {10, "shortcuts",                             shortcutsListed,       CreateShortcuts,              0,                     kNone, false, false},
     {11, "root shortcut",                         rootShortcutWanted,    CreateRootShortcut,           0,                     kNone, false, false},

@@ -8,6 +8,8 @@
 #include "services/log_reports.h"
 #include "services/protected_paths.h"
 #include "setup/rollback.h"
+#include "uninstall/driver_removal.h"
+#include "uninstall/msi_removal.h"
 #include "uninstall/removal.h"
 
 namespace tessarin {
@@ -59,6 +61,11 @@ void RollBackInstallation() {
     if (armed) {
         InstallLogReporter reporter;
         RemovalSystem& system = systemRemoval();
+        // Packages first: a package's own uninstallation may need files of the product.
+        if (rollback.msiPackages.count() != 0)
+            RemoveMsiPackages(rollback.msiPackages, true, reporter);
+        if (rollback.driverPackages.count() != 0)
+            RemoveDriverPackages(rollback.driverPackages, reporter);
         if (rollback.raisedCounts.count() != 0) TakeBackSharedFileCounts(rollback.raisedCounts);
         for (int32_t i = 0; i < rollback.createdFiles.count(); ++i) {
             const String& file = rollback.createdFiles[i];

@@ -132,4 +132,17 @@ void CloseProgressWindow() {
     window.window = nullptr;
 }
 
+void* progressOwnerWindow() {
+    HWND window = progress().window;
+    return window != nullptr ? window : backgroundWindow();
+}
+
+void ActivateProgressWindow() {
+    pumpAllMessages();
+    HWND window = progress().window;
+    if (window == nullptr) return;
+    SetForegroundWindow(window);
+    SetActiveWindow(window);
+}
+
 }  // namespace tessarin

@@ -57,6 +57,12 @@ void ShowError(const String& text);
 // disables Cancel.
 void OpenProgressWindow(bool uninstalling = false);
 void CloseProgressWindow();
+// The window a system dialog that shows during the installation belongs to: the progress
+// window, else the background window (null when neither is open).
+void* progressOwnerWindow();
+// Lets pending messages through and makes the progress window the active window again, after
+// another program's window (a registration's, a package's) took the focus.
+void ActivateProgressWindow();
 
 // The summary page at the end of an installation: the finish options the user keeps; the
 // error list (8-bit) follows the closing text when something failed.
