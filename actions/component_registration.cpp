@@ -109,8 +109,8 @@ int registerControlPanelApplet(const FileRecord& record, const String& path,
                                const String& message77, ComponentSystem& system,
                                UninstallData& data, Reporter& reporter) {
     String name;
-    if (!record.label.empty()) toWide(record.label.c_str(), record.label.length(), name,
-                                      kCodePageUtf8);
+    if (!record.label.empty())
+        toWide(record.label.c_str(), record.label.length(), name, kCodePageUtf8);
     if (name.empty()) name = fileName(path);
     if (name.empty()) return kCodeAppletWithoutName;
     String classId;
@@ -190,17 +190,17 @@ void registerComServers(const std::vector<String>& servers,
         GuardedResult call = system.registerInProcess(path, entry, result);
         if (call == GuardedResult::Crashed) {
             text.appendWide(u"CRASHED!\r\n");
-            reporter.error(errorLine(formatWide(u"Crashed while registering COM file %s\r\n",
-                                                fileName(path).w_str())));
+            reporter.error(errorLine(
+                formatWide(u"Crashed while registering COM file %s\r\n", fileName(path).w_str())));
         } else if (entry != ComEntryResult::Called) {
             formatAppendWide(text, u"FAILED, code %d\r\n", exitCode);
         } else if (result < 0) {
             // A server that says it failed is not registered, whatever regsvr32 did before.
             formatAppendWide(text, u"FAILED, code 0x%08X\r\n", static_cast<uint32_t>(result));
-            reporter.error(errorLine(
-                formatWide(u"Failed to register COM file %s, code 0x%08X: %s\r\n",
-                           fileName(path).w_str(), static_cast<uint32_t>(result),
-                           errorTextOf(system, static_cast<uint32_t>(result)).w_str())));
+            reporter.error(
+                errorLine(formatWide(u"Failed to register COM file %s, code 0x%08X: %s\r\n",
+                                     fileName(path).w_str(), static_cast<uint32_t>(result),
+                                     errorTextOf(system, static_cast<uint32_t>(result)).w_str())));
         } else {
             text.appendWide(u"OK\r\n");
         }
@@ -271,8 +271,7 @@ void installDrivers(const std::vector<String>& drivers, const String& message77,
                     String reason = errorTextOf(system, error);
                     if (reason.empty() && error == kDriverUnsignedCode)
                         reason = String(kDriverUnsignedText);
-                    formatAppendWide(text, u"FAILED!  Code 0x%08X: %s\r\n", error,
-                                     reason.w_str());
+                    formatAppendWide(text, u"FAILED!  Code 0x%08X: %s\r\n", error, reason.w_str());
                 }
                 break;
             case GuardedResult::Crashed:

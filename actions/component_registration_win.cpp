@@ -37,19 +37,7 @@ using RegisterServer = HRESULT(WINAPI*)();
 
 constexpr DWORD kPathMedia = 1;          // SPOST_PATH
 constexpr DWORD kCopyNoOverwrite = 0x8;  // SP_COPY_NOOVERWRITE
-constexpr DWORD kLibrarySearchBeside = 0x00000100 | 0x00001000;  // DLL_LOAD_DIR | DEFAULT_DIRS
-constexpr DWORD kAlteredSearchPath = 0x00000008;                 // LOAD_WITH_ALTERED_SEARCH_PATH
 constexpr int kMessageRegistering = 77;
-
-// A product's library by its full path, with its own folder searched for the libraries it
-// needs: the process searches only the system folder for libraries loaded by name. Systems
-// without the search flags refuse them, and get the older altered search path.
-HMODULE loadProductLibrary(const String& path) {
-    HMODULE library = LoadLibraryExW(win(path), nullptr, kLibrarySearchBeside);
-    if (library == nullptr && GetLastError() == ERROR_INVALID_PARAMETER)
-        library = LoadLibraryExW(win(path), nullptr, kAlteredSearchPath);
-    return library;
-}
 
 struct MsiCall {
     const String* path;
@@ -106,8 +94,8 @@ class RunningSystem : public ComponentSystem {
 
     int writeMachineKey(const String& subKey, const String& text, uint32_t& error) override {
         RegistryKey key;
-        int opened = key.open(kHkeyLocalMachine, subKey.w_str(), 0,
-                              kRegAccessWriteValues | kRegView64);
+        int opened =
+            key.open(kHkeyLocalMachine, subKey.w_str(), 0, kRegAccessWriteValues | kRegView64);
         if (opened == kRegOpenFailed) {
             error = GetLastError();
             return opened;
@@ -129,7 +117,7 @@ class RunningSystem : public ComponentSystem {
         bool finished = runGuarded(
             [](void* context) {
                 auto* c = static_cast<ServerCall*>(context);
-                HMODULE library = loadProductLibrary(*c->path);
+                HMODULE library = loadLibraryBesideItsDependencies(win(*c->path));
                 if (library == nullptr) return;
                 auto registerServer = reinterpret_cast<RegisterServer>(
                     reinterpret_cast<void (*)()>(GetProcAddress(library, "DllRegisterServer")));
@@ -157,8 +145,8 @@ class RunningSystem : public ComponentSystem {
                 if (FAILED(c->result) || library == nullptr) return;
                 // The path is the one the library is registered under.
                 String path = *c->path;
-                c->result = RegisterTypeLib(library, reinterpret_cast<wchar_t*>(path.wideData()),
-                                            nullptr);
+                c->result =
+                    RegisterTypeLib(library, reinterpret_cast<wchar_t*>(path.wideData()), nullptr);
                 library->Release();
             },
             &call);
@@ -229,8 +217,8 @@ void InstallMsiPackage(const FileRecord& record, const String& target) {
     ComponentSystem& system = runningComponentSystem();
     InstallLogReporter reporter;
     Vector<String> added;
-    installMsiPackage(record, target, setupState().SilentMode, Message(kMessageRegistering),
-                      system, added, reporter);
+    installMsiPackage(record, target, setupState().SilentMode, Message(kMessageRegistering), system,
+                      added, reporter);
     keepAdded(added, uninstallData().msi, installRollback().msiPackages);
 }
 
@@ -246,8 +234,8 @@ void RegisterComponents() {
     ComponentSystem& system = runningComponentSystem();
     InstallLogReporter reporter;
     const FileInstallationState& state = fileInstallationState();
-    registerComServers(state.comServers, state.typeLibraries, Message(kMessageRegistering),
-                       system, reporter);
+    registerComServers(state.comServers, state.typeLibraries, Message(kMessageRegistering), system,
+                       reporter);
 }
 
 void InstallDriverPackages() {

@@ -65,6 +65,15 @@ HMODULE loadSystemLibraryByPath(const wchar_t* name) {
     return module;
 }
 
+HMODULE loadLibraryBesideItsDependencies(const wchar_t* path) {
+    constexpr DWORD kSearchBeside = 0x00000100 | 0x00001000;  // DLL_LOAD_DIR | DEFAULT_DIRS
+    constexpr DWORD kAlteredSearchPath = 0x00000008;
+    HMODULE module = LoadLibraryExW(path, nullptr, kSearchBeside);
+    if (module == nullptr && GetLastError() == ERROR_INVALID_PARAMETER)
+        module = LoadLibraryExW(path, nullptr, kAlteredSearchPath);
+    return module;
+}
+
 void restrictLibrarySearch() {
     auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
         reinterpret_cast<void*>(kernelFunction("SetDefaultDllDirectories")));

@@ -16,6 +16,10 @@ namespace tessarin {
 HMODULE loadSystemLibrary(const wchar_t* name);
 // The older way on its own: the library by its full path in the system folder.
 HMODULE loadSystemLibraryByPath(const wchar_t* name);
+// A product's library by its full path, with its own folder searched for the libraries it
+// needs besides the system folder (LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR with the default
+// directories); systems without those flags get LOAD_WITH_ALTERED_SEARCH_PATH.
+HMODULE loadLibraryBesideItsDependencies(const wchar_t* path);
 
 // At start-up: libraries that the system loads on the program's behalf (the dependencies of
 // system libraries, delay-loaded ones) come from the system folder too

@@ -4,12 +4,14 @@
 #include <oleauto.h>
 
 #include "core/convert.h"
+#include "core/crash_guard.h"
 #include "core/desktop.h"
 #include "core/file_system.h"
 #include "core/format.h"
 #include "core/process.h"
 #include "core/registry.h"
 #include "core/special_folders.h"
+#include "core/system_function_win.h"
 #include "core/ui.h"
 #include "uninstall/shared_file_release.h"
 
@@ -57,29 +59,43 @@ class RunningSystem : public SharedFileSystem {
 
     void closeCounts() override { counts_.closeAll(); }
 
+    // The server's and the type library's own code run under the crash guard: a crash in
+    // them must not end the uninstallation.
     void unregisterComServer(const String& path) override {
         String command = systemProgramCommand(systemFolder(), u"regsvr32.exe",
                                               formatWide(u"/s /u \"%s\"", path.w_str()));
         if (launch(command, kLaunchWait | kLaunchHidden, systemFolder()) == 0) return;
-        HMODULE library = LoadLibraryW(win(path));
-        if (library == nullptr) return;
-        using Unregister = HRESULT(WINAPI*)();
-        auto unregister = reinterpret_cast<Unregister>(
-            reinterpret_cast<void (*)()>(GetProcAddress(library, "DllUnregisterServer")));
-        if (unregister != nullptr) unregister();
-        FreeLibrary(library);
+        runGuarded(
+            [](void* context) {
+                const String& path = *static_cast<const String*>(context);
+                HMODULE library = loadLibraryBesideItsDependencies(win(path));
+                if (library == nullptr) return;
+                using Unregister = HRESULT(WINAPI*)();
+                auto unregister = reinterpret_cast<Unregister>(
+                    reinterpret_cast<void (*)()>(GetProcAddress(library, "DllUnregisterServer")));
+                if (unregister != nullptr) unregister();
+                FreeLibrary(library);
+            },
+            const_cast<String*>(&path));
     }
 
     void unregisterTypeLibrary(const String& path) override {
-        ITypeLib* library = nullptr;
-        if (FAILED(LoadTypeLibEx(win(path), REGKIND_NONE, &library)) || library == nullptr) return;
-        TLIBATTR* attributes = nullptr;
-        if (SUCCEEDED(library->GetLibAttr(&attributes)) && attributes != nullptr) {
-            UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum,
-                              attributes->lcid, attributes->syskind);
-            library->ReleaseTLibAttr(attributes);
-        }
-        library->Release();
+        runGuarded(
+            [](void* context) {
+                const String& path = *static_cast<const String*>(context);
+                ITypeLib* library = nullptr;
+                if (FAILED(LoadTypeLibEx(win(path), REGKIND_NONE, &library)) || library == nullptr)
+                    return;
+                TLIBATTR* attributes = nullptr;
+                if (SUCCEEDED(library->GetLibAttr(&attributes)) && attributes != nullptr) {
+                    UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum,
+                                      attributes->wMinorVerNum, attributes->lcid,
+                                      attributes->syskind);
+                    library->ReleaseTLibAttr(attributes);
+                }
+                library->Release();
+            },
+            const_cast<String*>(&path));
     }
 
     bool fileExists(const String& path) override { return tessarin::fileExists(path); }

@@ -189,9 +189,9 @@ TEST(MsiPackage, ResultsDecideTheLogTheErrorListAndTheRecord) {
         EXPECT_EQ(reporter.logged,
                   std::string("Installing MSI package \"C:\\Product\\Runtime Ж.msi\"...") + c.log);
         if (*c.error) {
-            EXPECT_EQ(reporter.errors,
-                      std::string("Installing MSI package \"C:\\Product\\Runtime ?.msi\"...") +
-                          c.error);
+            EXPECT_EQ(
+                reporter.errors,
+                std::string("Installing MSI package \"C:\\Product\\Runtime ?.msi\"...") + c.error);
         } else {
             EXPECT_EQ(reporter.errors, "");
         }
@@ -206,7 +206,8 @@ TEST(MsiPackage, ResultsDecideTheLogTheErrorListAndTheRecord) {
 const char* const kClass = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}";
 const std::string kClassKey = std::string("Software\\Classes\\CLSID\\") + kClass;
 const std::string kNameSpaceKey =
-    std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ControlPanel\\NameSpace\\") +
+    std::string(
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ControlPanel\\NameSpace\\") +
     kClass;
 
 FileRecord appletRecord(const char* label, const char* classId, const char* arguments = "") {
@@ -268,19 +269,40 @@ TEST(ControlPanelApplet, BadRecordsAndRefusedKeys) {
         {"no name", appletRecord("", kClass), String(), {}, kCodeAppletWithoutName, "", "", 0},
         {"no class", appletRecord("Tune", ""), path, {}, kCodeAppletWithoutClass, "", "", 0},
         // Anything but a class identifier could name a key of the system's own.
-        {"not a class identifier", appletRecord("Tune", "..\\..\\Run"), path, {}, 0,
+        {"not a class identifier",
+         appletRecord("Tune", "..\\..\\Run"),
+         path,
+         {},
+         0,
          "Registering control panel applet \"Tune\"...FAILED!\r\n\"..\\..\\Run\" is not a class "
          "identifier.\r\n",
          "Control panel applet \"Tune\" not registered: \"..\\..\\Run\" is not a class "
          "identifier.\r\n",
          0},
-        {"class key refused", appletRecord("Tune", kClass), path, {kClassKey}, 0,
-         "Registering control panel applet \"Tune\"...FAILED!\r\nAccess is denied.\r\n", "", 1},
-        {"command refused", appletRecord("Tune", kClass), path,
-         {kClassKey + "\\Shell\\Open\\Command"}, 0,
-         "Registering control panel applet \"Tune\"...FAILED!\r\nAccess is denied.\r\n", "", 2},
-        {"name space refused", appletRecord("Tune", kClass), path, {kNameSpaceKey}, 0,
-         "Registering control panel applet \"Tune\"...FAILED!\r\nAccess is denied.\r\n", "", 1},
+        {"class key refused",
+         appletRecord("Tune", kClass),
+         path,
+         {kClassKey},
+         0,
+         "Registering control panel applet \"Tune\"...FAILED!\r\nAccess is denied.\r\n",
+         "",
+         1},
+        {"command refused",
+         appletRecord("Tune", kClass),
+         path,
+         {kClassKey + "\\Shell\\Open\\Command"},
+         0,
+         "Registering control panel applet \"Tune\"...FAILED!\r\nAccess is denied.\r\n",
+         "",
+         2},
+        {"name space refused",
+         appletRecord("Tune", kClass),
+         path,
+         {kNameSpaceKey},
+         0,
+         "Registering control panel applet \"Tune\"...FAILED!\r\nAccess is denied.\r\n",
+         "",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,12 +338,12 @@ TEST(ClassIdentifier, OnlyTheRegistryFormIsAccepted) {
 
 TEST(ComRegistration, RegsvrThenTheServersOwnEntryPoint) {
     ScriptedSystem system;
-    system.regsvr32Codes = {{"fallback.dll", 3}, {"failing.dll", 5}, {"entryless.dll", 4},
-                            {"crashing.dll", 3}};
+    system.regsvr32Codes = {
+        {"fallback.dll", 3}, {"failing.dll", 5}, {"entryless.dll", 4}, {"crashing.dll", 3}};
     RecordingReporter reporter;
     std::vector<String> servers;
-    for (const char* name : {"good.dll", "fallback.dll", "failing.dll", "entryless.dll",
-                             "crashing.dll"})
+    for (const char* name :
+         {"good.dll", "fallback.dll", "failing.dll", "entryless.dll", "crashing.dll"})
         servers.push_back(fromUtf8(std::string("C:\\Windows\\system32\\") + name));
     std::vector<String> libraries{fromUtf8("C:\\Windows\\system32\\types.tlb"),
                                   fromUtf8("C:\\Windows\\system32\\bad.tlb"),
@@ -361,7 +383,8 @@ TEST(ComRegistration, RegsvrThenTheServersOwnEntryPoint) {
 TEST(DriverPackages, OnlyPackagesThisInstallationAddedAreRecorded) {
     ScriptedSystem system;
     system.driverOutcomes = {
-        {"present.inf", {GuardedResult::Failed, kDriverAlreadyInStore, "C:\\Windows\\INF\\oem3.inf"}},
+        {"present.inf",
+         {GuardedResult::Failed, kDriverAlreadyInStore, "C:\\Windows\\INF\\oem3.inf"}},
         {"unnamed.inf", {GuardedResult::Done, 0, ""}},
         {"unsigned.inf", {GuardedResult::Failed, kDriverUnsignedCode, ""}},
         {"invalid.inf", {GuardedResult::Failed, 0xE0000203, ""}},
