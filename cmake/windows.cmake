@@ -106,6 +106,54 @@ set_target_properties(planted_library PROPERTIES PREFIX "")
 target_link_options(planted_library PRIVATE ${STATIC_LINK})
 target_link_libraries(planted_library PRIVATE kernel32)
 
+# The component registration fixtures (tests/fixtures/), built into the tree's root beside
+# wine_tests.exe, where the Wine unit tests and the end-to-end tests find them: a COM server
+# whose registration behaves as its file name says and the same DLL without its entry points,
+# a type library, an MSI package and a driver INF.
+set(FIXTURES ${CMAKE_SOURCE_DIR}/tests/fixtures)
+add_library(component_server SHARED ${FIXTURES}/component_server.cpp
+  ${FIXTURES}/component_server.def)
+add_library(entryless_server SHARED ${FIXTURES}/component_server.cpp)
+target_compile_definitions(entryless_server PRIVATE TESSARIN_ENTRYLESS)
+# The .def names the entry points plainly; the 32-bit linker ties them to their __stdcall
+# symbols. Without a .def nothing is exported.
+target_link_options(component_server PRIVATE -Wl,--enable-stdcall-fixup)
+target_link_options(entryless_server PRIVATE -Wl,--exclude-all-symbols)
+foreach(server component_server entryless_server)
+  set_target_properties(${server} PROPERTIES PREFIX "")
+  target_compile_options(${server} PRIVATE ${TESSARIN_WARNINGS})
+  target_link_options(${server} PRIVATE -s ${STATIC_LINK})
+  target_link_libraries(${server} PRIVATE advapi32 kernel32)
+endforeach()
+string(REGEX REPLACE "-g\\+\\+(-posix)?$" "" FIXTURE_TRIPLET ${CMAKE_CXX_COMPILER})
+get_filename_component(FIXTURE_TRIPLET ${FIXTURE_TRIPLET} NAME)
+find_program(WIDL NAMES ${FIXTURE_TRIPLET}-widl)
+if(NOT WIDL)
+  message(FATAL_ERROR "${FIXTURE_TRIPLET}-widl not found (package mingw-w64-tools): it compiles "
+    "the type library of the component tests; scripts/install-deps.sh installs it")
+endif()
+find_program(WIXL NAMES wixl)
+if(NOT WIXL)
+  message(FATAL_ERROR "wixl not found (package wixl): it builds the MSI package of the component "
+    "tests; scripts/install-deps.sh installs it")
+endif()
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/component_library.tlb
+  COMMAND ${WIDL} -t -o ${CMAKE_BINARY_DIR}/component_library.tlb ${FIXTURES}/component_library.idl
+  DEPENDS ${FIXTURES}/component_library.idl
+  COMMENT "Compiling the fixture type library")
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/component_package.msi
+  COMMAND ${WIXL} -a x86 -o ${CMAKE_BINARY_DIR}/component_package.msi
+    ${FIXTURES}/component_package.wxs
+  WORKING_DIRECTORY ${FIXTURES}
+  DEPENDS ${FIXTURES}/component_package.wxs ${FIXTURES}/component_package.txt
+  COMMENT "Building the fixture MSI package")
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/component_driver.inf
+  COMMAND ${CMAKE_COMMAND} -E copy ${FIXTURES}/component_driver.inf ${CMAKE_BINARY_DIR}
+  DEPENDS ${FIXTURES}/component_driver.inf)
+add_custom_target(component_fixtures ALL DEPENDS ${CMAKE_BINARY_DIR}/component_library.tlb
+  ${CMAKE_BINARY_DIR}/component_package.msi ${CMAKE_BINARY_DIR}/component_driver.inf)
+add_dependencies(component_fixtures component_server entryless_server)
+
 # GoogleTest from the Debian sources, built with the cross compiler.
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -124,7 +172,7 @@ target_include_directories(wine_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/native)
 target_link_libraries(wine_tests PRIVATE tessarin_build_lib tessarin_core gtest gtest_main ${WIN_LIBS})
 target_link_options(wine_tests PRIVATE ${STATIC_LINK})
 target_compile_options(wine_tests PRIVATE ${TESSARIN_WARNINGS})
-add_dependencies(wine_tests setup_icon)
+add_dependencies(wine_tests setup_icon component_fixtures)
 
 # One Wine prefix and one Xvfb display serve the tree's whole run; the run starts from a
 # pristine copy of the prefix.

@@ -10,6 +10,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libz-mingw-w64-dev zlib1g-dev libdeflate-dev libtomlplusplus-dev
   wine wine64 wine32:i386
+  wixl mingw-w64-tools
   xvfb xauth x11-utils
 )
 

@@ -6,9 +6,10 @@ as the 64-bit reg.exe exports it (the 32-bit view is the WOW6432Node part of tha
     ...
     differences = snapshot.diff(before, snapshot.take())
 
-diff() lists every difference except those of WINE_CHURN, a short list of things Wine itself
-changes while programs run; each entry says why it is Wine's and not ours. Run as a script, it
-takes two snapshots around a command (or around nothing) and prints what differs:
+diff() lists every difference except those of WINE_CHURN and WINE_FILE_CHURN, short lists of
+things Wine itself changes while programs run; each entry says why it is Wine's and not ours.
+Run as a script, it takes two snapshots around a command (or around nothing) and prints what
+differs:
 
     python3 snapshot.py [--all] [-- COMMAND LINE...]
 
@@ -54,6 +55,24 @@ WINE_CHURN = [
     (r"HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters(\\.*)?", None,
      "user32's volatile copy of the session's mouse parameters"),
 ]
+
+
+# Files Wine leaves where Windows leaves none: (Windows path pattern, whether the file is the
+# churn, given the later snapshot's files, why it is Wine's). Matched case-insensitively against
+# the whole path of an added file.
+WINE_FILE_CHURN = [
+    # Wine's setupapi precompiles every INF it copies into the INF folder (SetupCopyOEMInfW)
+    # into a .pnf beside it, and its SetupUninstallOEMInfW deletes the .inf and keeps the .pnf;
+    # Windows deletes both. Only a .pnf whose .inf is gone is Wine's.
+    (r"C:\\windows\\inf\\[^\\]+\.pnf",
+     lambda path, files: path[:-4] + ".inf" not in files,
+     "setupapi's precompiled INF, kept when the INF is uninstalled"),
+]
+
+
+def _file_churn(path, files):
+    return any(re.fullmatch(pattern, path, re.IGNORECASE) and left(path, files)
+               for pattern, left, _ in WINE_FILE_CHURN)
 
 
 def _churn(key, value=None):
@@ -172,6 +191,8 @@ def diff(before, after, churn=True):
         if old == new:
             continue
         if old is None:
+            if churn and _file_churn(path, after.files):
+                continue
             lines.append("file added: %s (%s)" % (path, new))
         elif new is None:
             lines.append("file removed: %s (%s)" % (path, old))

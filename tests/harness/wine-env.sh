@@ -53,7 +53,7 @@ prefix_path() {
 }
 
 # Raise when the way the template is made changes, so that machines make it anew.
-TEMPLATE_FORMAT=5
+TEMPLATE_FORMAT=6
 
 template_path() {
     local key
@@ -89,10 +89,21 @@ ensure_template() {
         done
         # Keys every Windows has and a new prefix lacks in one view: made by the first
         # installation of whichever test runs first, they would show as its residue.
+        # Among them the Control Panel's namespace, below which applets are registered, and
+        # the containers of Windows Installer's records (in the 64-bit view only, as Windows
+        # has them): Wine's msi.dll makes those on its first installation and keeps them when
+        # the package is removed again. Windows also has the folder of its package copies.
         local key
         for key in 'Microsoft\Windows\CurrentVersion\Uninstall' \
-            'Microsoft\Windows\CurrentVersion\SharedDLLs'; do
+            'Microsoft\Windows\CurrentVersion\SharedDLLs' \
+            'Microsoft\Windows\CurrentVersion\Explorer\ControlPanel\NameSpace' \
+            'Microsoft\Windows\CurrentVersion\Installer\UpgradeCodes' \
+            'Microsoft\Windows\CurrentVersion\Installer\UserData\S-1-5-18\Components' \
+            'Microsoft\Windows\CurrentVersion\Installer\UserData\S-1-5-18\Products' \
+            'Classes\Installer\Features' 'Classes\Installer\Products' \
+            'Classes\Installer\UpgradeCodes'; do
             for view in '' 'Wow6432Node\'; do
+                case $view$key in 'Wow6432Node\'*Installer*) continue ;; esac
                 # reg add gives a new key an empty default value, which Windows' keys lack.
                 WINEPREFIX=$template "$wine64" reg add "HKLM\\Software\\$view$key" /f \
                     >/dev/null 2>&1
@@ -100,6 +111,7 @@ ensure_template() {
                     >/dev/null 2>&1
             done
         done
+        mkdir -p "$template/drive_c/windows/Installer"
         WINEPREFIX=$template wineserver -w
         touch "$template/.tessarin-ready"
     fi

@@ -435,6 +435,35 @@ TEST(Manifest, BadManifestsNameFileKeyAndReason) {
         {"overwrite never",
          "[product]\nname = \"X\"\n[[files]]\nsource = \"f\"\noverwrite = \"never\"\n",
          "files[0].overwrite: \"never\" is not a mode: \"skip\" leaves these files out"},
+        // An applet is registered under its class identifier, in the registry's form.
+        {"applet without class",
+         "[product]\nname = \"X\"\n[[files]]\nsource = \"f\"\nkind = \"applet\"\n",
+         "files[0].applet-class: missing (required for an applet)"},
+        {"applet class without braces",
+         "[product]\nname = \"X\"\n[[files]]\nsource = \"f\"\nkind = \"applet\"\n"
+         "applet-class = \"6B1E3A52-4C0F-4D7A-9E21-5A3C8F0B7D14\"\n",
+         "files[0].applet-class: \"6B1E3A52-4C0F-4D7A-9E21-5A3C8F0B7D14\" is not a class "
+         "identifier"},
+        {"applet class with a short group",
+         "[product]\nname = \"X\"\n[[files]]\nsource = \"f\"\nkind = \"applet\"\n"
+         "applet-class = \"{6B1E3A52-4C0F-4D7A-9E21-5A3C8F0B7D1}\"\n",
+         "files[0].applet-class: \"{6B1E3A52-4C0F-4D7A-9E21-5A3C8F0B7D1}\" is not a class "
+         "identifier"},
+        {"applet class with a letter past F",
+         "[product]\nname = \"X\"\n[[files]]\nsource = \"f\"\nkind = \"applet\"\n"
+         "applet-class = \"{6B1E3A52-4C0F-4D7A-9E21-5A3C8F0B7D1G}\"\n",
+         "files[0].applet-class: \"{6B1E3A52-4C0F-4D7A-9E21-5A3C8F0B7D1G}\" is not a class "
+         "identifier"},
+        {"applet class with a dash moved",
+         "[product]\nname = \"X\"\n[[files]]\nsource = \"f\"\nkind = \"applet\"\n"
+         "applet-class = \"{6B1E3A52-4C0F-4D7A9-E21-5A3C8F0B7D14}\"\n",
+         "files[0].applet-class: \"{6B1E3A52-4C0F-4D7A9-E21-5A3C8F0B7D14}\" is not a class "
+         "identifier"},
+        {"applet with two names",
+         "[product]\nname = \"X\"\n[[files]]\nsource = \"f\"\nkind = \"applet\"\n"
+         "applet-class = \"{6B1E3A52-4C0F-4D7A-9E21-5A3C8F0B7D14}\"\n"
+         "applet-name = \"A\"\nshortcut-name = \"B\"\n",
+         "files[0].applet-name: shortcut-name names the same label"},
     };
     for (const Case& c : cases) {
         ProductFolder p;
@@ -639,6 +668,35 @@ TEST(Manifest, OverwriteModesByName) {
         ASSERT_EQ(m.payload.files.size(), 1u);
         EXPECT_EQ((m.payload.files[0].options >> 2) & 7, mode) << name;
     }
+}
+
+// An applet's record carries its class identifier (either case of hexadecimal digits) and its
+// display name, which defaults to the file's name without its extension.
+TEST(Manifest, AppletsCarryTheirClassAndName) {
+    ProductFolder p;
+    p.write("named/tool.cpl", "MZ named");
+    p.write("plain/plain.cpl", "MZ plain");
+    build::Manifest m = build::readManifest(p.manifest(R"toml(
+[product]
+name = "X"
+[[files]]
+source = "named"
+kind = "applet"
+applet-class = "{6b1e3a52-4C0F-4d7a-9E21-5a3c8f0b7d14}"
+applet-name = "Réglages"
+arguments = "--panel"
+[[files]]
+source = "plain"
+kind = "applet"
+applet-class = "{00000000-0000-0000-0000-000000000001}"
+)toml"));
+    ASSERT_EQ(m.payload.files.size(), 2u);
+    const build::FileEntry& named = m.payload.files[0];
+    EXPECT_EQ(named.kind, 12);
+    EXPECT_STREQ(named.auxiliary.c_str(), "{6b1e3a52-4C0F-4d7a-9E21-5a3c8f0b7d14}");
+    EXPECT_STREQ(named.label.c_str(), "R\xC3\xA9glages");
+    EXPECT_STREQ(named.arguments.c_str(), "--panel");
+    EXPECT_STREQ(m.payload.files[1].label.c_str(), "plain");
 }
 
 // Two sets may not install the same name; names differ by ASCII case only when their other

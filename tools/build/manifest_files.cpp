@@ -3,6 +3,7 @@
 #include "tools/build/manifest_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <map>
@@ -20,6 +21,8 @@ constexpr int32_t kStartMenuShortcut = 0x2;
 constexpr int32_t kPermanent = 0x20;
 constexpr int32_t kInUninstallFolder = 0x40;
 constexpr int32_t kRememberPackage = 0x80;
+
+constexpr int32_t kAppletKind = 12;
 
 // Elements of a "/" path.
 std::vector<std::string> elements(const std::string& path) {
@@ -139,13 +142,36 @@ FileEntry recordFor(Section& s, const FileSet& set, const std::string& relative,
     f.data = s.readAt("source", set.source / fs::u8path(relative), relative);
     FileDateTime date = modificationDate(set.source / fs::u8path(relative));
     date.write(f.date);
-    if ((f.options & (kDesktopShortcut | kStartMenuShortcut)) != 0 || f.kind == 5) {
+    if ((f.options & (kDesktopShortcut | kStartMenuShortcut)) != 0 || f.kind == 5 ||
+        f.kind == kAppletKind) {
         if (f.label.empty()) {
             auto stem = fs::u8path(relative).stem().u8string();
             f.label = String(std::string(stem.begin(), stem.end()).c_str());
         }
     }
     return f;
+}
+
+// The installer registers an applet under HKLM\Software\Classes\CLSID\<class>: a class
+// identifier in its registry form, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} in hexadecimal digits.
+bool isClassIdentifier(const std::string& text) {
+    constexpr char kShape[] = "{########-####-####-####-############}";
+    if (text.size() != sizeof(kShape) - 1) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        bool hex = std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (kShape[i] == '#' ? !hex : text[i] != kShape[i]) return false;
+    }
+    return true;
+}
+
+void checkAppletClass(Section& s) {
+    if (!s.has("applet-class")) s.fail("applet-class", "missing (required for an applet)");
+    std::string cls = s.text("applet-class");
+    if (!isClassIdentifier(cls)) {
+        s.fail("applet-class", "\"" + cls +
+                                   "\" is not a class identifier "
+                                   "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} (hexadecimal digits)");
+    }
 }
 
 FileEntry commonRecord(Section& s) {
@@ -184,8 +210,14 @@ FileEntry commonRecord(Section& s) {
     if (s.flag("remember-package", false)) f.options |= kRememberPackage;
     f.options |= static_cast<int32_t>(s.integer("raw-options", 0, INT32_MIN, INT32_MAX));
     f.attributes = static_cast<int32_t>(s.integer("attributes", -1, -1, INT32_MAX));
-    // The label is the shortcut's display name (UTF-8), a font's name or a version text.
+    // The label is the shortcut's or the applet's display name (UTF-8), a font's name or a
+    // version text. The two display names share the field, so a set gives one of them.
     std::string label = s.text("shortcut-name");
+    std::string appletName = s.text("applet-name");
+    if (!label.empty() && !appletName.empty()) {
+        s.fail("applet-name", "shortcut-name names the same label: give one of the two");
+    }
+    if (label.empty()) label = appletName;
     if (label.empty()) label = s.text("font-name");
     if (label.empty()) label = s.text("version");
     f.label = String(label.c_str());
@@ -194,6 +226,7 @@ FileEntry commonRecord(Section& s) {
     f.targetPath = s.wide("target-path");
     std::string aux = s.text("working-folder");
     if (aux.empty()) aux = s.text("applet-class");
+    if (f.kind == kAppletKind) checkAppletClass(s);
     f.auxiliary = Section::toNarrowPath(aux);
     f.uiLevel = static_cast<int32_t>(s.integer("msi-ui-level", 0, INT32_MIN, INT32_MAX));
     return f;
