@@ -197,10 +197,12 @@ void registerComServers(const std::vector<String>& servers,
         } else if (result < 0) {
             // A server that says it failed is not registered, whatever regsvr32 did before.
             formatAppendWide(text, u"FAILED, code 0x%08X\r\n", static_cast<uint32_t>(result));
-            reporter.error(
-                errorLine(formatWide(u"Failed to register COM file %s, code 0x%08X: %s\r\n",
-                                     fileName(path).w_str(), static_cast<uint32_t>(result),
-                                     errorTextOf(system, static_cast<uint32_t>(result)).w_str())));
+            String line = formatWide(u"Failed to register COM file %s, code 0x%08X",
+                                     fileName(path).w_str(), static_cast<uint32_t>(result));
+            String reason = errorTextOf(system, static_cast<uint32_t>(result));
+            if (!reason.empty()) formatAppendWide(line, u": %s", reason.w_str());
+            line.appendWide(u"\r\n");
+            reporter.error(errorLine(line));
         } else {
             text.appendWide(u"OK\r\n");
         }

@@ -3,7 +3,7 @@ library for the system folder, a driver INF, an MSI package the uninstaller is t
 control-panel applet and a folder for the system PATH is installed silently; every effect is read
 back from the registry, the disk, Uninstall.DAT and Install.log; the quiet uninstallation then
 leaves the prefix as it was. A second product brings COM servers that cannot register: the
-installation completes and says so in its log.
+installation stands, its log says so, and the server that refused is among its errors.
 
 The fixtures come from the build tree (tests/fixtures/, built with the tree): the COM server of
 the tree's own bitness, whose registration follows its file name ("fail" in the name refuses),
@@ -267,7 +267,7 @@ class Components(unittest.TestCase):
         self.assertEqual(system_path(),
                          ("REG_EXPAND_SZ", path_before[1] + ";" + target + "\\bin"))
 
-    def test_servers_that_cannot_register_are_logged_and_the_installation_completes(self):
+    def test_servers_that_cannot_register_are_reported_and_the_installation_stands(self):
         name = "Tessarin Components Failing"
         folder = self.work / name.replace(" ", "-")
         # The server refuses to register by its name; the other has no entry point at all.
@@ -281,10 +281,14 @@ class Components(unittest.TestCase):
             self.assertRegex(log, r'Registering COM File "[^"]*\\tessarin_entryless\.dll"'
                                   r'\.\.\.FAILED, code \d+\r\n')
             self.assertIsNone(wh.reg_values(CLASSES + "\\CLSID\\" + COM_CLASS))
-            # Registration failures are logged only: the error list stays empty, the
-            # installation ends as completed and is registered for removal.
-            self.assertNotIn("*** FAILURE SUMMARY ***", log)
-            self.assertEqual(code, 0)
+            # A server whose own registration says it failed is in the error list; one that
+            # cannot be registered at all is logged only. The installation stands all the same
+            # and is registered for removal.
+            summary = log[log.index("*** FAILURE SUMMARY ***"):]
+            self.assertRegex(summary, r"\r\nFailed to register COM file tessarin_com_fail\.dll, "
+                                      r"code 0x80040201(: [^\r]*)?\r\n$")
+            # With the conventional codes, an installation with errors ends as failed.
+            self.assertEqual(code, 1603)
             for server in ("tessarin_com_fail.dll", "tessarin_entryless.dll"):
                 self.assertTrue(wh.drive_c("windows", SYSTEM_FOLDER, server).is_file(), server)
             self.assertIsNotNone(wh.reg_values(wh.UNINSTALL + "\\" + name))
