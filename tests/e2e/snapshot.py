@@ -63,7 +63,8 @@ WINE_CHURN = [
 WINE_FILE_CHURN = [
     # Wine's setupapi precompiles every INF it copies into the INF folder (SetupCopyOEMInfW)
     # into a .pnf beside it, and its SetupUninstallOEMInfW deletes the .inf and keeps the .pnf;
-    # Windows deletes both. Only a .pnf whose .inf is gone is Wine's.
+    # Windows deletes both. Only a .pnf whose .inf is gone is Wine's (made anew, or left from an
+    # earlier copy and rewritten by this one).
     (r"C:\\windows\\inf\\[^\\]+\.pnf",
      lambda path, files: path[:-4] + ".inf" not in files,
      "setupapi's precompiled INF, kept when the INF is uninstalled"),
@@ -196,7 +197,7 @@ def diff(before, after, churn=True):
             lines.append("file added: %s (%s)" % (path, new))
         elif new is None:
             lines.append("file removed: %s (%s)" % (path, old))
-        else:
+        elif not (churn and _file_churn(path, after.files)):
             lines.append("file changed: %s (%s -> %s)" % (path, old, new))
     if before.keys is None or after.keys is None:
         return lines

@@ -170,8 +170,7 @@ class Components(unittest.TestCase):
         code = wh.Process('"%s" /silent /d:"%s"' % (installer, folder)).wait()
         return code, folder
 
-    def test_every_component_is_registered_and_the_uninstaller_takes_it_all_back(self):
-        name = "Tessarin Components Full"
+    def build_full_product(self, name):
         folder = self.work / name.replace(" ", "-")
         place(folder / "com", "component_server.dll", "tessarin_com_server.dll")
         place(folder / "typelib", "component_library.tlb", "tessarin_components.tlb")
@@ -181,7 +180,23 @@ class Components(unittest.TestCase):
         place(folder / "applet", "component_server.dll", "tessarin_applet.cpl")
         (folder / "bin").mkdir()
         (folder / "bin" / "tool.txt").write_text("tool")
-        _, installer = self.build(name, FULL_SETS, 'add-to-path = "bin"\n')
+        return self.build(name, FULL_SETS, 'add-to-path = "bin"\n')[1]
+
+    def uninstall(self, name):
+        """The quiet uninstallation of a registered product; None when it is not registered."""
+        if wh.reg_values(wh.UNINSTALL + "\\" + name) is None:
+            return None
+        return run_uninstaller(uninstall_command(name))
+
+    def assert_nothing_left(self, name, uninstalled, before):
+        self.assertEqual(uninstalled, 0)
+        self.assertIsNone(wh.reg_values(wh.UNINSTALL + "\\" + name))
+        differences = snapshot.diff(before, snapshot.take())
+        self.assertEqual(differences, [], "left behind:\n" + "\n".join(differences))
+
+    def test_every_component_is_registered_and_the_uninstaller_takes_it_all_back(self):
+        name = "Tessarin Components Full"
+        installer = self.build_full_product(name)
         path_before = system_path()
 
         before = snapshot.take()
@@ -190,12 +205,38 @@ class Components(unittest.TestCase):
             self.check_installation(code, target, path_before)
         finally:
             # Also after a failed check: the next test starts from a prefix without this product.
-            registered = wh.reg_values(wh.UNINSTALL + "\\" + name) is not None
-            uninstalled = run_uninstaller(uninstall_command(name)) if registered else None
-        self.assertEqual(uninstalled, 0)
-        self.assertIsNone(wh.reg_values(wh.UNINSTALL + "\\" + name))
-        differences = snapshot.diff(before, snapshot.take())
-        self.assertEqual(differences, [], "left behind:\n" + "\n".join(differences))
+            uninstalled = self.uninstall(name)
+        self.assert_nothing_left(name, uninstalled, before)
+
+    def test_a_reinstallation_keeps_what_the_first_one_registered_for_removal(self):
+        """The second run finds the driver package in the store and the applet's keys there:
+        it adds neither to its own record, and the first run's lines are carried over, so
+        that the one uninstallation still takes everything back."""
+        name = "Tessarin Components Again"
+        installer = self.build_full_product(name)
+        path_before = system_path()
+        before = snapshot.take()
+        try:
+            for _ in range(2):
+                code, target = self.install(installer, "again")
+                self.assertEqual(code, 0)
+            log = linux_path(target + "\\Uninstall\\Install.log").read_bytes().decode("utf-8")
+            second = log[log.index("Install type: Reinstall"):]
+            self.assertIn("Already in the driver store", second)
+            self.assertNotIn("Final driver location", second)
+            record = sections(linux_path(target + "\\Uninstall\\Uninstall.DAT").read_bytes()
+                              .decode("cp1252"))
+            self.assertEqual(len(record.get("INF", [])), 1, record)
+            self.assertTrue(linux_path(record["INF"][0]).is_file())
+            self.assertEqual(len(record.get("MSI", [])), 1, record)
+            listed = {line.lower() for line in record.get("", [])}
+            for key in (APPLET_KEY, NAMESPACE_KEY):
+                self.assertIn(("*\\" + key).lower(), listed)
+            self.assertEqual(system_path(),
+                             ("REG_EXPAND_SZ", path_before[1] + ";" + target + "\\bin"))
+        finally:
+            uninstalled = self.uninstall(name)
+        self.assert_nothing_left(name, uninstalled, before)
 
     def check_installation(self, code, target, path_before):
         """Every effect of the full product's installation into target."""
