@@ -120,6 +120,57 @@ class DamagedData(unittest.TestCase):
                 self.assertEqual(left, [])
                 self.assertFalse(self.target.parent.exists())
 
+    def damaged_installer(self, folder, manifest):
+        """The installer of manifest built in folder, its last file ("deep file") damaged."""
+        exe = folder / "damaged.exe"
+        result = wh.build_from_manifest(folder, manifest, exe)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        dump = json.loads(wh.tessarin_build("--dump", exe).stdout)
+        base = dump["section"]["rawOffset"]
+        data = bytearray(exe.read_bytes())
+        area = (base + dump["dataOffset"], base + dump["dataEnd"])
+        data[data.find(b"deep file\r\n", *area)] ^= 0x01
+        self.area, self.data_check = area, int(dump["dataCheck"], 16)
+        self.fix_block_checks(data)
+        self.fix_data_check(data)
+        exe.write_bytes(bytes(data))
+        return exe
+
+    def test_packages_and_applets_installed_before_the_stop_are_taken_back(self):
+        """An MSI package run and a control-panel applet registered before the damaged record
+        go with the stop: the package is uninstalled, the applet's keys are deleted."""
+        folder = self.work / "packages"
+        (folder / "msi").mkdir(parents=True)
+        shutil.copyfile(wh.BUILD / "component_package.msi", folder / "msi" / "stop.msi")
+        (folder / "applet").mkdir()
+        (folder / "applet" / "stop.cpl").write_bytes(b"applet\r\n")
+        shutil.copytree(self.work / "files", folder / "files")
+        applet_class = "{7C0E5B3A-1D29-4A6F-B8E4-25F1A9C3D760}"
+        applet_key = "HKLM\\Software\\Classes\\CLSID\\" + applet_class
+        # A 32-bit package: the prefix's Windows Installer puts its value in the 32-bit view.
+        msi_key = "HKLM\\Software\\WOW6432Node\\Tessarin Msi Fixture"
+        manifest = MANIFEST.replace('[[files]]\nsource = "files"\n',
+                                    '[[files]]\nsource = "msi"\nkind = "msi"\n'
+                                    'remember-package = true\n'
+                                    '[[files]]\nsource = "applet"\nkind = "applet"\n'
+                                    'applet-class = "%s"\n'
+                                    '[[files]]\nsource = "files"\n' % applet_class)
+        exe = self.damaged_installer(folder, manifest)
+        shutil.rmtree(self.target.parent, ignore_errors=True)
+        try:
+            process = wh.run_installer(exe, "damagedtest", '/silent /d:"%s"' % INSTALL_DIR)
+            self.assertEqual(process.wait(), 1)
+            self.assertIsNone(wh.reg_values(msi_key))
+            self.assertFalse(wh.drive_c("Program Files (x86)", "Tessarin Msi Fixture").exists())
+            self.assertIsNone(wh.reg_values(applet_key))
+            self.assertFalse(self.target.parent.exists())
+        finally:
+            if wh.reg_values(msi_key) is not None:
+                wh.run_system64("msiexec.exe", "/x",
+                                wh.windows_path(wh.BUILD / "component_package.msi"), "/qn")
+            wh.reg_delete(applet_key)
+            shutil.rmtree(self.target.parent, ignore_errors=True)
+
     def test_files_made_in_the_system_folder_go_with_the_stop(self):
         """A COM server and a system file written before the damaged record are taken back; a
         system file and a file of the install folder that were there before and were replaced
@@ -138,18 +189,7 @@ class DamagedData(unittest.TestCase):
                                     '[[files]]\nsource = "system"\ninclude = ["*.dll"]\n'
                                     'kind = "system"\n'
                                     '[[files]]\nsource = "files"\n')
-        exe = folder / "system.exe"
-        result = wh.build_from_manifest(folder, manifest, exe)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        dump = json.loads(wh.tessarin_build("--dump", exe).stdout)
-        base = dump["section"]["rawOffset"]
-        data = bytearray(exe.read_bytes())
-        area = (base + dump["dataOffset"], base + dump["dataEnd"])
-        data[data.find(b"deep file\r\n", *area)] ^= 0x01
-        self.area, self.data_check = area, int(dump["dataCheck"], 16)
-        self.fix_block_checks(data)
-        self.fix_data_check(data)
-        exe.write_bytes(bytes(data))
+        exe = self.damaged_installer(folder, manifest)
 
         folders = [wh.drive_c("windows", name) for name in ("system32", "syswow64")]
         folders = [f for f in folders if f.is_dir()]
