@@ -201,7 +201,7 @@ TEST_F(PreInstallTest, PreparationMakesTheFoldersAndLogsTheRights) {
     CreateDirectoryW(w(folder.path() + u"\\Product"), nullptr);
     s.UninstallSubdir = String(u"Data\\Uninstall");
     s.SharedDir = String((folder.path() + u"\\Shared\\Vendor").c_str());
-    s.ProductFlags = kFlagsUninstallEntry | kFlagsEveryoneInstallDir;
+    s.ProductFlags = kFlagsUninstallEntry | kFlagsEveryoneInstallDir | kFlagsEveryoneSharedDir;
 
     PrepareSystem();
     String body;
@@ -215,9 +215,15 @@ TEST_F(PreInstallTest, PreparationMakesTheFoldersAndLogsTheRights) {
     EXPECT_TRUE(present(folder.path() + u"\\Shared\\Vendor"));
     EXPECT_TRUE(preInstallState().spaceEstimated);
     std::string log = testing::bytes(body);
-    EXPECT_NE(log.find("Granting rights to directory \"" + utf8(s.InstallDir) + "\"...OK\r\n"),
-              std::string::npos)
-        << log;
+    // Each folder opened to everyone is named in a warning.
+    for (const String* opened : {&s.InstallDir, &s.SharedDir}) {
+        EXPECT_NE(log.find("Granting rights to directory \"" + utf8(*opened) +
+                           "\"...OK\r\nWarning: every user of this computer may now change, "
+                           "replace or delete the files in \"" +
+                           utf8(*opened) + "\" and its subfolders"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 // An elevated installation (Wine's token is an administrator's) whose script names no uninstall
@@ -230,8 +236,9 @@ TEST_F(PreInstallTest, ElevatedPreparationKeepsTheRecordsInAProtectedSubfolder) 
     s.InstallDir = String((folder.path() + u"\\Product").c_str());
     CreateDirectoryW(w(folder.path() + u"\\Product"), nullptr);
     s.UninstallSubdir = String();
-    s.SharedDir = String();
-    s.ProductFlags = kFlagsUninstallEntry;
+    // The shared folder is opened only together with the install folder.
+    s.SharedDir = String((folder.path() + u"\\Shared").c_str());
+    s.ProductFlags = kFlagsUninstallEntry | kFlagsEveryoneSharedDir;
 
     PrepareSystem();
     String body;
