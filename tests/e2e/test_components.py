@@ -34,9 +34,10 @@ APPLET_ARGUMENTS = "--fixture-panel"
 MSI_FILE = wh.drive_c("Program Files (x86)", "Tessarin Msi Fixture", "fixture.txt")
 MSI_KEY = "HKLM\\Software\\WOW6432Node\\Tessarin Msi Fixture"
 
-# The system folder as the tree's programs name it and where its files are: a 32-bit program
-# sees SysWOW64. A COM server registers in the registry view of its own bitness; type libraries
-# are registered in the one key both views share.
+# Where the system folder's files are: a 32-bit program names it system32 as every program does
+# (and so do the paths it registers), and the system redirects it to SysWOW64. A COM server
+# registers in the registry view of its own bitness; type libraries are registered in the one
+# key both views share.
 SYSTEM_FOLDER = "system32" if wh.IS_64BIT else "syswow64"
 CLASSES = "HKLM\\Software\\Classes" if wh.IS_64BIT else "HKLM\\Software\\Classes\\Wow6432Node"
 # The applet's keys are written in the 64-bit view by every installer.
@@ -247,8 +248,8 @@ class Components(unittest.TestCase):
         listed = {line.lower() for line in record.get("", [])}
 
         # The COM server: in the system folder with its shared count, registered by itself.
-        server = "C:\\windows\\%s\\tessarin_com_server.dll" % SYSTEM_FOLDER
-        self.assertTrue(linux_path(server).is_file())
+        server = "C:\\windows\\system32\\tessarin_com_server.dll"
+        self.assertTrue(wh.drive_c("windows", SYSTEM_FOLDER, "tessarin_com_server.dll").is_file())
         self.assertRegex(log,
                          r'Registering COM File "[^"]*\\tessarin_com_server\.dll"\.\.\.OK\r\n')
         server_key = wh.reg_values(CLASSES + "\\CLSID\\" + COM_CLASS + "\\InprocServer32")
@@ -262,7 +263,7 @@ class Components(unittest.TestCase):
         self.assertEqual(counted.get(server.lower(), (None, None))[1], "0x1")
 
         # The type library: in the system folder, registered with its version.
-        library = "C:\\windows\\%s\\tessarin_components.tlb" % SYSTEM_FOLDER
+        library = "C:\\windows\\system32\\tessarin_components.tlb"
         self.assertRegex(log, r'Registering Type Library "[^"]*\\tessarin_components\.tlb"'
                               r'\.\.\.OK\r\n')
         version_key = "HKLM\\Software\\Classes\\TypeLib\\%s\\1.0" % TYPE_LIBRARY

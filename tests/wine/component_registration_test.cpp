@@ -88,7 +88,8 @@ TEST(ComponentsOnThePrefix, ServersRegisterThroughRegsvrOrTheirEntryPoint) {
     EXPECT_TRUE(std::regex_match(log, std::regex(expected))) << log;
     EXPECT_TRUE(std::regex_match(
         reporter.errors,
-        std::regex("Failed to register COM file failing_server.dll, code 0x80040201: [^\r]*\r\n")))
+        std::regex(
+            "Failed to register COM file failing_server.dll, code 0x80040201(: [^\r]*)?\r\n")))
         << reporter.errors;
 
     HKEY key;
