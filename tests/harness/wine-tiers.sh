@@ -5,9 +5,9 @@
 # elsewhere it is reported as skipped, with the reason, and is not a failure. Tests a tier
 # skipped (checks that mean something only at the other bitness) are listed after it.
 #
-# Its tests mostly wait on Wine, so two of them run at once: where both tiers run, the two tiers
-# side by side, each in one lane (a prefix and an X display of its own); where only the 64-bit
-# tier runs, that tier in two lanes, CTest handing each test a free lane (wine-env.sh). Each
+# Its tests mostly wait on Wine (a whole run keeps two cores less than half busy), so each tier
+# runs in two lanes (a prefix and an X display of its own each), CTest handing each test a free
+# lane (wine-env.sh); where both tiers run, they run side by side, four tests at once. Each
 # tier's output is printed whole once it is done.
 #
 # A failed test is run once more (with two Wine sessions starting programs at once, a test
@@ -47,14 +47,12 @@ run_tier() {
 
 tiers=()
 if why=$("$here/wine-loader.sh" can-run-32); then
-    run_tier 32-bit "$cross32" 1 &
+    run_tier 32-bit "$cross32" 2 &
     tiers+=(32-bit)
-    lanes64=1
 else
     echo "== 32-bit Wine tier skipped: $why"
-    lanes64=2
 fi
-run_tier 64-bit "$cross64" "$lanes64" &
+run_tier 64-bit "$cross64" 2 &
 tiers+=(64-bit)
 wait
 
