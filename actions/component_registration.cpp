@@ -34,7 +34,7 @@ String errorTextOf(ComponentSystem& system, uint32_t code) {
 }
 
 bool restartCompletes(uint32_t result) {
-    return result == kMsiResultRestartRequired || result == kMsiResultRestartInitiated;
+    return result == kMsiRestartRequired || result == kMsiRestartInitiated;
 }
 
 // The key is recorded for the uninstaller only when this installation made it: a key that was
@@ -83,7 +83,7 @@ void installMsiPackage(const FileRecord& record, const String& path, bool silent
                        Reporter& reporter) {
     system.showStatus(componentStatusText(message77, path));
     String text = formatWide(u"Installing MSI package \"%s\"...", path.w_str());
-    const int32_t level = silent ? kMsiLevelSilent : record.uiLevel;
+    const int32_t level = silent ? kMsiUiLevelNone : record.uiLevel;
     uint32_t result = system.installMsi(path, level);
     if (result == 0 || restartCompletes(result)) {
         if (result == 0) {

@@ -14,20 +14,13 @@
 #include <vector>
 
 #include "core/string.h"
+#include "core/windows_installer.h"
 #include "package/payload_reader.h"
 #include "services/reporter.h"
 #include "services/uninstall_data.h"
 
 namespace tessarin {
 
-// Results of the MSI library besides its own error codes.
-inline constexpr uint32_t kMsiResultLibraryMissing = 120;  // ERROR_CALL_NOT_IMPLEMENTED
-inline constexpr uint32_t kMsiResultCrashed = 0x8000FFFF;  // E_UNEXPECTED
-// Success that takes effect only after a restart (ERROR_SUCCESS_REBOOT_REQUIRED), and success
-// with the restart already started (ERROR_SUCCESS_REBOOT_INITIATED).
-inline constexpr uint32_t kMsiResultRestartRequired = 3010;
-inline constexpr uint32_t kMsiResultRestartInitiated = 1641;
-inline constexpr int32_t kMsiLevelSilent = 2;  // INSTALLUILEVEL_NONE
 inline constexpr const char16_t* kMsiInstallCommand = u"REBOOT=R";
 // File option of an MSI record: the uninstaller removes the package again.
 inline constexpr int32_t kFileOptionRememberPackage = 0x80;
@@ -71,7 +64,7 @@ class ComponentSystem {
     virtual String errorText(uint32_t code) = 0;
 
     // Runs the package at the level with kMsiInstallCommand; the MSI library's result,
-    // kMsiResultLibraryMissing or kMsiResultCrashed.
+    // kMsiLibraryMissing or kMsiCrashed.
     virtual uint32_t installMsi(const String& path, int32_t uiLevel) = 0;
     // The restart that completes an MSI package is wanted at the end of the installation.
     virtual void requestRestart() = 0;
@@ -100,7 +93,7 @@ class ComponentSystem {
     virtual void closeDriverApi() = 0;
 };
 
-// Runs one MSI package (kind 11) at the record's level (kMsiLevelSilent when silent), logs the
+// Runs one MSI package (kind 11) at the record's level (kMsiUiLevelNone when silent), logs the
 // result and keeps a "[MSI]" line in msiLines when the record asks for it. A failure goes to the
 // error list too; a result that needs a restart is success that asks for the restart.
 void installMsiPackage(const FileRecord& record, const String& path, bool silent,

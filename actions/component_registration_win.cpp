@@ -13,6 +13,7 @@
 #include "core/special_folders.h"
 #include "core/system_error.h"
 #include "core/system_function_win.h"
+#include "core/windows_installer.h"
 #include "package/install_script.h"
 #include "package/payload.h"
 #include "services/log_reports.h"
@@ -28,8 +29,6 @@ const wchar_t* win(const String& s) {
     return reinterpret_cast<const wchar_t*>(s.w_str());
 }
 
-using SetInternalUi = int(WINAPI*)(int level, HWND* window);
-using InstallProduct = UINT(WINAPI*)(const wchar_t* package, const wchar_t* commandLine);
 using CopyOemInf = BOOL(WINAPI*)(const wchar_t* source, const wchar_t* mediaLocation,
                                  DWORD mediaType, DWORD copyStyle, wchar_t* destination,
                                  DWORD destinationSize, DWORD* requiredSize, wchar_t** component);
@@ -38,15 +37,6 @@ using RegisterServer = HRESULT(WINAPI*)();
 constexpr DWORD kPathMedia = 1;          // SPOST_PATH
 constexpr DWORD kCopyNoOverwrite = 0x8;  // SP_COPY_NOOVERWRITE
 constexpr int kMessageRegistering = 77;
-
-struct MsiCall {
-    const String* path;
-    int level;
-    HWND owner;
-    InstallProduct install;
-    SetInternalUi setUi;
-    uint32_t result = kMsiResultCrashed;
-};
 
 struct ServerCall {
     const String* path;
@@ -74,20 +64,7 @@ class RunningSystem : public ComponentSystem {
     String errorText(uint32_t code) override { return systemErrorText(code); }
 
     uint32_t installMsi(const String& path, int32_t uiLevel) override {
-        static const InstallProduct install =
-            systemFunction<InstallProduct>(L"msi.dll", "MsiInstallProductW");
-        static const SetInternalUi setUi =
-            systemFunction<SetInternalUi>(L"msi.dll", "MsiSetInternalUI");
-        if (install == nullptr) return kMsiResultLibraryMissing;
-        MsiCall call{&path, uiLevel, static_cast<HWND>(progressOwnerWindow()), install, setUi};
-        runGuarded(
-            [](void* context) {
-                auto* c = static_cast<MsiCall*>(context);
-                if (c->setUi != nullptr) c->setUi(c->level, &c->owner);
-                c->result = c->install(win(*c->path), win(String(kMsiInstallCommand)));
-            },
-            &call);
-        return call.result;
+        return runMsiPackage(path, kMsiInstallCommand, uiLevel, progressOwnerWindow());
     }
 
     void requestRestart() override { fileInstallationState().rebootRequired = true; }

@@ -10,16 +10,11 @@
 
 #include "core/containers.h"
 #include "core/string.h"
+#include "core/windows_installer.h"
 #include "services/reporter.h"
 
 namespace tessarin {
 
-// The user-interface level of the MSI library that shows nothing (INSTALLUILEVEL_NONE).
-inline constexpr int32_t kMsiUiLevelNone = 2;
-// The result when the MSI library or its install function is missing (ERROR_CALL_NOT_IMPLEMENTED).
-inline constexpr uint32_t kMsiLibraryMissing = 120;
-// The result when the MSI call raised a processor exception (E_UNEXPECTED).
-inline constexpr uint32_t kMsiCrashed = 0x8000FFFF;
 inline constexpr const char16_t* kMsiRemoveCommand = u"REBOOT=R REMOVE=ALL";
 
 struct MsiPackageLine {

@@ -169,9 +169,9 @@ TEST(MsiPackage, ResultsDecideTheLogTheErrorListAndTheRecord) {
          "FAILED code 1603: Fatal error during installation.\r\n", false, false,
          "FAILED code 1603: Fatal error during installation.\r\n"},
         // A crash inside the library reads as E_UNEXPECTED, in signed decimal.
-        {kMsiResultCrashed, false, true, "msi C:\\Product\\Runtime Ж.msi 5",
+        {kMsiCrashed, false, true, "msi C:\\Product\\Runtime Ж.msi 5",
          "FAILED code -2147418113: \r\n", false, false, "FAILED code -2147418113: \r\n"},
-        {kMsiResultLibraryMissing, true, true, "msi C:\\Product\\Runtime Ж.msi 2",
+        {kMsiLibraryMissing, true, true, "msi C:\\Product\\Runtime Ж.msi 2",
          "FAILED code 120: \r\n", false, false, "FAILED code 120: \r\n"},
     };
     for (const Case& c : cases) {
