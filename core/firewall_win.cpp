@@ -10,6 +10,28 @@ namespace {
 constexpr CLSID kFirewallManager = {
     0x304ce942, 0x6e39, 0x40d8, {0x94, 0x3a, 0xb9, 0x13, 0xc4, 0x0c, 0x9c, 0xd4}};
 
+// {0CA545C6-37AD-4A6C-BF92-9F7610067EF5}
+constexpr CLSID kFirewallOpenPort = {
+    0x0ca545c6, 0x37ad, 0x4a6c, {0xbf, 0x92, 0x9f, 0x76, 0x10, 0x06, 0x7e, 0xf5}};
+// {EC9846B3-2762-4A6B-A214-6ACB603462D2}
+constexpr CLSID kFirewallAuthorizedApplication = {
+    0xec9846b3, 0x2762, 0x4a6b, {0xa2, 0x14, 0x6a, 0xcb, 0x60, 0x34, 0x62, 0xd2}};
+
+// A BSTR copy of a UTF-16 String, freed at the end of the scope.
+class Bstr {
+  public:
+    explicit Bstr(const String& text)
+        : value_(SysAllocString(reinterpret_cast<const OLECHAR*>(text.w_str()))) {}
+    ~Bstr() { SysFreeString(value_); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    BSTR get() const { return value_; }
+    explicit operator bool() const { return value_ != nullptr; }
+
+  private:
+    BSTR value_;
+};
+
 }  // namespace
 
 int32_t FirewallSession::connect() {
@@ -27,6 +49,68 @@ int32_t FirewallSession::connect() {
         return kFirewallNoProfile;
     }
     return 0;
+}
+
+int32_t FirewallSession::openPort(int32_t port, int32_t protocol, const String& name) {
+    if (!profile_) return kFirewallNotConnected;
+    ComPtr<INetFwOpenPorts> ports;
+    if (FAILED(profile_->get_GloballyOpenPorts(ports.out())) || !ports) return kFirewallNoPorts;
+    ComPtr<INetFwOpenPort> open;
+    if (FAILED(CoCreateInstance(kFirewallOpenPort, nullptr, CLSCTX_INPROC_SERVER,
+                                __uuidof(INetFwOpenPort), open.outVoid())) ||
+        !open) {
+        return kFirewallNoPortObject;
+    }
+    if (FAILED(open->put_Port(port))) return kFirewallPortNotSet;
+    if (FAILED(open->put_Protocol(static_cast<NET_FW_IP_PROTOCOL>(protocol)))) {
+        return kFirewallProtocolNotSet;
+    }
+    Bstr text(name);
+    if (!text || FAILED(open->put_Name(text.get()))) return kFirewallNameNotSet;
+    return SUCCEEDED(ports->Add(open.get())) ? 0 : kFirewallNotAdded;
+}
+
+bool FirewallSession::portOpen(int32_t port, int32_t protocol) {
+    if (!profile_) return false;
+    ComPtr<INetFwOpenPorts> ports;
+    if (FAILED(profile_->get_GloballyOpenPorts(ports.out())) || !ports) return false;
+    ComPtr<INetFwOpenPort> open;
+    return SUCCEEDED(ports->Item(port, static_cast<NET_FW_IP_PROTOCOL>(protocol), open.out())) &&
+           open;
+}
+
+int32_t FirewallSession::authorizeProgram(const String& path, const String& name) {
+    if (!profile_) return kFirewallNotConnected;
+    if (path.empty() || name.empty()) return kFirewallNoProgram;
+    ComPtr<INetFwAuthorizedApplications> applications;
+    if (FAILED(profile_->get_AuthorizedApplications(applications.out())) || !applications) {
+        return kFirewallNoApplications;
+    }
+    ComPtr<INetFwAuthorizedApplication> application;
+    if (FAILED(CoCreateInstance(kFirewallAuthorizedApplication, nullptr, CLSCTX_INPROC_SERVER,
+                                __uuidof(INetFwAuthorizedApplication), application.outVoid())) ||
+        !application) {
+        return kFirewallNoApplicationObject;
+    }
+    Bstr image(path);
+    if (!image || FAILED(application->put_ProcessImageFileName(image.get()))) {
+        return kFirewallProgramNotSet;
+    }
+    Bstr text(name);
+    if (!text || FAILED(application->put_Name(text.get()))) return kFirewallNameNotSet;
+    return SUCCEEDED(applications->Add(application.get())) ? 0 : kFirewallNotAdded;
+}
+
+bool FirewallSession::programAuthorized(const String& path) {
+    if (!profile_ || path.empty()) return false;
+    ComPtr<INetFwAuthorizedApplications> applications;
+    if (FAILED(profile_->get_AuthorizedApplications(applications.out())) || !applications) {
+        return false;
+    }
+    Bstr image(path);
+    if (!image) return false;
+    ComPtr<INetFwAuthorizedApplication> application;
+    return SUCCEEDED(applications->Item(image.get(), application.out())) && application;
 }
 
 int32_t FirewallSession::removePort(int32_t port, int32_t protocol) {
