@@ -62,8 +62,8 @@ const char16_t* protocolName(bool udp) {
 }
 
 // Opens the port for each protocol asked for that is not open yet: the protocols added.
-uint32_t openPort(const Vector<String>& fields, const String& name,
-                  FirewallExceptionSystem& system, Reporter& reporter) {
+uint32_t openPort(const Vector<String>& fields, const String& name, FirewallExceptionSystem& system,
+                  Reporter& reporter) {
     int64_t port = 0;
     if (!parseDecimal(fields[0], 65535, port) || port < 1) {
         reporter.log(formatWide(u"Failed to open firewall port %hs, code %d\r\n", fields[0].c_str(),
@@ -89,8 +89,8 @@ uint32_t openPort(const Vector<String>& fields, const String& name,
         }
         int32_t result = system.openPort(number, udp, name);
         if (result == 0) {
-            reporter.log(formatWide(u"Added firewall exception: %s port %d\r\n", protocolName(udp),
-                                    number));
+            reporter.log(
+                formatWide(u"Added firewall exception: %s port %d\r\n", protocolName(udp), number));
             added |= protocol;
         } else {
             reporter.log(
