@@ -73,6 +73,10 @@ int addFirewallExceptions(const String& text, const String& productName, const S
 
 // ---- The running installation (Windows) --------------------------------------------------
 
+// The running system's firewall, each call under the crash guard. COM must be initialised on
+// the thread.
+FirewallExceptionSystem& runningFirewallSystem();
+
 // The install step: the script's firewall list into the firewall and the uninstall record; a
 // damaged list raises the corruption.
 void AddFirewallExceptions();

@@ -93,9 +93,14 @@ class RunningSystem : public FirewallExceptionSystem {
 
 }  // namespace
 
+FirewallExceptionSystem& runningFirewallSystem() {
+    static RunningSystem system;
+    return system;
+}
+
 void AddFirewallExceptions() {
     const InstallScript& script = installScript();
-    RunningSystem system;
+    FirewallExceptionSystem& system = runningFirewallSystem();
     InstallLogReporter reporter;
     Vector<String> added;
     int code = addFirewallExceptions(script.FirewallText, script.ProductName, script.InstallDir,

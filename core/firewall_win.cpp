@@ -74,6 +74,10 @@ bool FirewallSession::portOpen(int32_t port, int32_t protocol) {
     if (!profile_) return false;
     ComPtr<INetFwOpenPorts> ports;
     if (FAILED(profile_->get_GloballyOpenPorts(ports.out())) || !ports) return false;
+    // Wine answers Item with a new object for any port: an empty collection holds nothing,
+    // whatever Item says.
+    LONG count = 0;
+    if (SUCCEEDED(ports->get_Count(&count)) && count == 0) return false;
     ComPtr<INetFwOpenPort> open;
     return SUCCEEDED(ports->Item(port, static_cast<NET_FW_IP_PROTOCOL>(protocol), open.out())) &&
            open;
@@ -107,10 +111,18 @@ bool FirewallSession::programAuthorized(const String& path) {
     if (FAILED(profile_->get_AuthorizedApplications(applications.out())) || !applications) {
         return false;
     }
+    LONG count = 0;
+    if (SUCCEEDED(applications->get_Count(&count)) && count == 0) return false;
     Bstr image(path);
     if (!image) return false;
     ComPtr<INetFwAuthorizedApplication> application;
-    return SUCCEEDED(applications->Item(image.get(), application.out())) && application;
+    if (FAILED(applications->Item(image.get(), application.out())) || !application) return false;
+    // Wine's Item also answers with a new, empty object: a held program has its path.
+    BSTR held = nullptr;
+    if (FAILED(application->get_ProcessImageFileName(&held))) return false;
+    bool named = held != nullptr && SysStringLen(held) != 0;
+    SysFreeString(held);
+    return named;
 }
 
 int32_t FirewallSession::removePort(int32_t port, int32_t protocol) {

@@ -49,9 +49,7 @@ class FakeFirewall : public FirewallExceptionSystem, public FirewallRemovalSyste
     }
     bool fileExists(const String& path) override { return files.count(utf8(path)) != 0; }
     int32_t removePort(int32_t port, bool udp) override { return remove(portKey(port, udp)); }
-    int32_t removeProgram(const String& path) override {
-        return remove("program " + utf8(path));
-    }
+    int32_t removeProgram(const String& path) override { return remove("program " + utf8(path)); }
     void release() override { calls.push_back("release"); }
 
     int32_t connectResult = 0;
@@ -114,7 +112,11 @@ TEST(FirewallExceptions, EachLineAddsWhatIsMissingAndRecordsOnlyThat) {
          "Added firewall exception: UDP port 5000\r\n",
          "80;Web;1;|5000;;2;",
          "add tcp 80 as Web|add udp 5000 as Product"},
-        {"80;Web;3;\r21;Ftp;1;\n", {}, {}, nullptr, "80;Web;3;|21;Ftp;1;",
+        {"80;Web;3;\r21;Ftp;1;\n",
+         {},
+         {},
+         nullptr,
+         "80;Web;3;|21;Ftp;1;",
          "add tcp 80 as Web|add udp 80 as Web|add tcp 21 as Ftp"},
         // Someone else's exception stays theirs: only the protocol added is listed.
         {"80;Web;3;\r\n",
@@ -139,7 +141,11 @@ TEST(FirewallExceptions, EachLineAddsWhatIsMissingAndRecordsOnlyThat) {
          "Failed to open firewall port 80, code 12\r\n",
          "80;Web;1;",
          "add tcp 80 as Web|add udp 80 as Web"},
-        {"80;Web;3;\r\n", {}, {"tcp 80", "udp 80"}, nullptr, "",
+        {"80;Web;3;\r\n",
+         {},
+         {"tcp 80", "udp 80"},
+         nullptr,
+         "",
          "add tcp 80 as Web|add udp 80 as Web"},
         // Ports and protocols the firewall cannot take are refused before it is asked.
         {"0;Web;1;\r\n70000;Web;1;\r\n80;Web;0;\r\n81;Web;4;\r\n82;Web;;\r\n",
@@ -153,10 +159,13 @@ TEST(FirewallExceptions, EachLineAddsWhatIsMissingAndRecordsOnlyThat) {
          "",
          ""},
         // A "1" in the fourth field keeps the exception after uninstallation: added, not listed.
-        {"443;Web;1;1\r\nbin\\app.exe;App;;x1\r\n", {}, {},
+        {"443;Web;1;1\r\nbin\\app.exe;App;;x1\r\n",
+         {},
+         {},
          "Added firewall exception: TCP port 443\r\n"
          "Added firewall exception: C:\\App\\bin\\app.exe\r\n",
-         "", "add tcp 443 as Web|add program C:\\App\\bin\\app.exe as App"},
+         "",
+         "add tcp 443 as Web|add program C:\\App\\bin\\app.exe as App"},
         // Programs: relative to the install folder, variables expanded, the line as written.
         {"bin\\app.exe;;0;\r\n%SystemDir%\\svc.exe;Svc;7;0\r\n",
          {},
@@ -175,8 +184,11 @@ TEST(FirewallExceptions, EachLineAddsWhatIsMissingAndRecordsOnlyThat) {
          "Firewall exception already present: C:\\App\\bin\\app.exe\r\n",
          "",
          ""},
-        {"bin\\app.exe;App;0;\r\n", {}, {"program C:\\App\\bin\\app.exe"},
-         "Failed to add firewall exception for \"C:\\App\\bin\\app.exe\", code 12\r\n", "",
+        {"bin\\app.exe;App;0;\r\n",
+         {},
+         {"program C:\\App\\bin\\app.exe"},
+         "Failed to add firewall exception for \"C:\\App\\bin\\app.exe\", code 12\r\n",
+         "",
          "add program C:\\App\\bin\\app.exe as App"},
     };
     for (const Case& c : cases) {
