@@ -19,6 +19,7 @@
 #include "package/install_script.h"
 #include "scratch_folder.h"
 #include "services/uninstall_data.h"
+#include "setup/rollback.h"
 #include "test_text.h"
 
 namespace tessarin {
@@ -42,6 +43,10 @@ class FirewallExceptionsOnThePrefix : public ::testing::Test {
         saved_.ProductName = script.ProductName;
         saved_.InstallDir = script.InstallDir;
         saved_.FirewallText = script.FirewallText;
+        saved_.UninstallDir = script.UninstallDir;
+        saved_.SharedDir = script.SharedDir;
+        script.UninstallDir = String();
+        script.SharedDir = String();
         uninstallData().clear();
         installRollback() = InstallRollback();
     }
@@ -50,6 +55,8 @@ class FirewallExceptionsOnThePrefix : public ::testing::Test {
         script.ProductName = saved_.ProductName;
         script.InstallDir = saved_.InstallDir;
         script.FirewallText = saved_.FirewallText;
+        script.UninstallDir = saved_.UninstallDir;
+        script.SharedDir = saved_.SharedDir;
         uninstallData().clear();
         installRollback() = InstallRollback();
         CoUninitialize();
@@ -84,6 +91,31 @@ TEST_F(FirewallExceptionsOnThePrefix, PortsAndProgramsAreAddedLoggedAndRecorded)
                   "Added firewall exception: TCP port 8124\r\n");
     EXPECT_EQ(joined(uninstallData().firewall), "8123;Probe;3;|tool.exe;;0;");
     EXPECT_EQ(joined(installRollback().firewallExceptions), "8123;Probe;3;|tool.exe;;0;");
+}
+
+// A stop before the installation stands takes back what it added, through the uninstaller's own
+// removal: Wine removes the program and refuses the ports (code 14), as it does for the
+// uninstaller.
+TEST_F(FirewallExceptionsOnThePrefix, AStoppedInstallationTakesItsExceptionsBack) {
+    ScratchFolder folder(u"firewall");
+    ASSERT_TRUE(testing::put(folder / u"tool.exe", "MZ"));
+    InstallScript& script = installScript();
+    script.ProductName = S(u"Firewall Probe");
+    script.InstallDir = S(folder.path());
+    script.FirewallText = String("8123;Probe;1;\r\ntool.exe;;0;\r\n");
+    testing::BodyScope log;
+    ArmRollback();
+    AddFirewallExceptions();
+    log.body.text.clear();
+
+    RollBackInstallation();
+
+    const std::string dir = utf8(S(folder.path()));
+    EXPECT_EQ(std::string(log.body.text.c_str(), log.body.text.length()),
+              "Failed to remove firewall exception: TCP port 8123, code 14\r\n"
+              "Removed firewall exception: " +
+                  dir + "\\tool.exe\r\n");
+    EXPECT_TRUE(testing::present(folder / u"tool.exe"));
 }
 
 }  // namespace
