@@ -2,7 +2,6 @@
 
 #include "core/convert.h"
 #include "core/format.h"
-#include "core/path.h"
 
 namespace tessarin {
 
@@ -11,38 +10,11 @@ namespace {
 constexpr uint32_t kTcp = 1;
 constexpr uint32_t kUdp = 2;
 
-bool blank(const char* s, int32_t length) {
-    for (int32_t i = 0; i < length; ++i) {
-        if (s[i] != ' ' && s[i] != '\t') return false;
-    }
-    return true;
-}
-
-bool allDigits(const String& text) {
-    if (text.empty()) return false;
-    for (int32_t i = 0; i < text.length(); ++i) {
-        if (text.c_str()[i] < '0' || text.c_str()[i] > '9') return false;
-    }
-    return true;
-}
-
 bool contains(const String& text, char c) {
     for (int32_t i = 0; i < text.length(); ++i) {
         if (text.c_str()[i] == c) return true;
     }
     return false;
-}
-
-Vector<String> splitFields(const String& line) {
-    Vector<String> fields;
-    const char* s = line.c_str();
-    int32_t start = 0;
-    for (int32_t i = 0; i <= line.length(); ++i) {
-        if (i < line.length() && s[i] != ';') continue;
-        fields.append(String(s + start, i - start));
-        start = i + 1;
-    }
-    return fields;
 }
 
 // The line with its third field replaced by the protocol bits.
@@ -112,7 +84,7 @@ bool authorizeProgram(const String& field, const String& name, const String& ins
                                 program.w_str(), kFirewallNoFile));
         return false;
     }
-    String path = firewallProgramFullPath(program, installDir, values);
+    String path = firewallProgramPath(program, installDir, values);
     if (!system.fileExists(path)) {
         reporter.log(formatWide(
             u"Failed to add firewall exception for \"%s\": file does not exist\r\n", path.w_str()));
@@ -143,21 +115,16 @@ int firewallListLines(const String& text, Vector<String>& lines) {
     int32_t n = text.length();
     for (int32_t start = 0, i = 0; i <= n; ++i) {
         if (i < n && s[i] != '\r' && s[i] != '\n') continue;
-        if (!blank(s + start, i - start)) {
-            String line(s + start, i - start);
-            if (splitFields(line).count() != 4) return kCodeFirewallLine;
+        String line(s + start, i - start);
+        String trimmed = line;
+        trimmed.trim(" \t");
+        if (!trimmed.empty()) {
+            if (firewallFields(line).count() != 4) return kCodeFirewallLine;
             lines.append(line);
         }
         start = i + 1;
     }
     return 0;
-}
-
-String firewallProgramFullPath(const String& program, const String& installDir,
-                               const PathVariableValues& values) {
-    String path = program;
-    expandPathVariables(path, values);
-    return isAbsolutePath(path) ? path : joinPath(installDir, path);
 }
 
 int addFirewallExceptions(const String& text, const String& productName, const String& installDir,
@@ -175,14 +142,14 @@ int addFirewallExceptions(const String& text, const String& productName, const S
         return 0;
     }
     for (int32_t i = 0; i < lines.count(); ++i) {
-        Vector<String> fields = splitFields(lines[i]);
+        Vector<String> fields = firewallFields(lines[i]);
         String name = productName;
         if (!fields[1].empty()) {
             String given;
             if (toWide(fields[1].c_str(), fields[1].length(), given)) name = given;
         }
         bool stays = contains(fields[3], '1');
-        if (allDigits(fields[0])) {
+        if (isFirewallPortField(fields[0])) {
             uint32_t added = openPort(fields, name, system, reporter);
             if (added == 0 || stays) continue;
             int64_t asked = 0;

@@ -16,6 +16,7 @@
 
 #include "core/containers.h"
 #include "core/string.h"
+#include "services/firewall_list.h"
 #include "services/path_variables.h"
 #include "services/reporter.h"
 
@@ -58,10 +59,6 @@ bool firewallStepRuns(bool portable, uint32_t productFlags2);
 // at CR, LF or CR LF; empty and blank lines are passed over. Zero, or kCodeFirewallLine when a
 // line has other than four fields (lines then holds what was read up to it).
 int firewallListLines(const String& text, Vector<String>& lines);
-
-// A program's full path: variables expanded, a relative path taken in installDir (UTF-16).
-String firewallProgramFullPath(const String& program, const String& installDir,
-                               const PathVariableValues& values);
 
 // Adds the exceptions of the list in order and appends the "[Firewall]" line of each one this
 // installation added, and that is not marked to stay, to recorded (8-bit, without line break): a

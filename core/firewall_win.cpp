@@ -2,6 +2,8 @@
 
 #include <oleauto.h>
 
+#include "core/bstr_win.h"
+
 namespace tessarin {
 
 namespace {
@@ -16,21 +18,6 @@ constexpr CLSID kFirewallOpenPort = {
 // {EC9846B3-2762-4A6B-A214-6ACB603462D2}
 constexpr CLSID kFirewallAuthorizedApplication = {
     0xec9846b3, 0x2762, 0x4a6b, {0xa2, 0x14, 0x6a, 0xcb, 0x60, 0x34, 0x62, 0xd2}};
-
-// A BSTR copy of a UTF-16 String, freed at the end of the scope.
-class Bstr {
-  public:
-    explicit Bstr(const String& text)
-        : value_(SysAllocString(reinterpret_cast<const OLECHAR*>(text.w_str()))) {}
-    ~Bstr() { SysFreeString(value_); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    BSTR get() const { return value_; }
-    explicit operator bool() const { return value_ != nullptr; }
-
-  private:
-    BSTR value_;
-};
 
 }  // namespace
 
@@ -140,11 +127,9 @@ int32_t FirewallSession::removeProgram(const String& path) {
     if (FAILED(profile_->get_AuthorizedApplications(applications.out())) || !applications) {
         return kFirewallNoApplications;
     }
-    BSTR name = SysAllocString(reinterpret_cast<const OLECHAR*>(path.w_str()));
-    if (name == nullptr) return kFirewallNotRemoved;
-    HRESULT result = applications->Remove(name);
-    SysFreeString(name);
-    return SUCCEEDED(result) ? 0 : kFirewallNotRemoved;
+    Bstr name(path);
+    if (!name) return kFirewallNotRemoved;
+    return SUCCEEDED(applications->Remove(name.get())) ? 0 : kFirewallNotRemoved;
 }
 
 }  // namespace tessarin
