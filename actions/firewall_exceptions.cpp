@@ -1,5 +1,7 @@
 #include "actions/firewall_exceptions.h"
 
+#include <cstring>
+
 #include "core/convert.h"
 #include "core/format.h"
 
@@ -9,13 +11,6 @@ namespace {
 
 constexpr uint32_t kTcp = 1;
 constexpr uint32_t kUdp = 2;
-
-bool contains(const String& text, char c) {
-    for (int32_t i = 0; i < text.length(); ++i) {
-        if (text.c_str()[i] == c) return true;
-    }
-    return false;
-}
 
 // The line with its third field replaced by the protocol bits.
 String withProtocols(const Vector<String>& fields, uint32_t protocols) {
@@ -148,7 +143,7 @@ int addFirewallExceptions(const String& text, const String& productName, const S
             String given;
             if (toWide(fields[1].c_str(), fields[1].length(), given)) name = given;
         }
-        bool stays = contains(fields[3], '1');
+        bool stays = std::memchr(fields[3].c_str(), '1', fields[3].length()) != nullptr;
         if (isFirewallPortField(fields[0])) {
             uint32_t added = openPort(fields, name, system, reporter);
             if (added == 0 || stays) continue;
