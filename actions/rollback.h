@@ -32,9 +32,10 @@ struct InstallRollback {
     Vector<String> createdFiles;  // UTF-16: files made that the deletion list does not name
     Vector<String> raisedCounts;  // 8-bit count paths whose shared-file count went up
     Vector<String> msiPackages;   // "[MSI]" lines of the packages this installation ran
-    Vector<String> driverPackages;  // "[INF]" lines of the driver packages it added
-    bool entryCreated = false;      // the uninstall entry's key was made by this installation
-    bool entryWritten = false;      // the uninstall entry's values were written
+    Vector<String> driverPackages;      // "[INF]" lines of the driver packages it added
+    Vector<String> firewallExceptions;  // "[Firewall]" lines of the exceptions it added
+    bool entryCreated = false;          // the uninstall entry's key was made by this installation
+    bool entryWritten = false;          // the uninstall entry's values were written
 };
 InstallRollback& installRollback();
 

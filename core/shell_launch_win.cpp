@@ -6,25 +6,12 @@
 #include <shlguid.h>
 #include <shlobj.h>
 
+#include "core/bstr_win.h"
 #include "core/com_ptr_win.h"
 #include "core/shell_launch.h"
 
 namespace tessarin {
 namespace {
-
-// An owned BSTR.
-class Bstr {
-  public:
-    explicit Bstr(const String& text)
-        : b_(SysAllocString(reinterpret_cast<LPCWSTR>(text.w_str()))) {}
-    ~Bstr() { SysFreeString(b_); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    BSTR get() const { return b_; }
-
-  private:
-    BSTR b_;
-};
 
 VARIANT textVariant(const Bstr& text) {
     VARIANT v;

@@ -2,6 +2,7 @@
 
 #include "actions/file_installation.h"
 #include "actions/finishing.h"
+#include "actions/firewall_exceptions.h"
 #include "actions/pre_install.h"
 #include "actions/shared_files.h"
 #include "actions/shortcuts.h"
@@ -69,7 +70,8 @@ bool associationsGiven() {
 }
 
 bool firewallGiven() {
-    return !installScript().FirewallText.empty();
+    return !installScript().FirewallText.empty() &&
+           firewallStepRuns(portable(), installScript().ProductFlags2);
 }
 
 bool pathAdditionWanted() {

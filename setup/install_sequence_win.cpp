@@ -1,6 +1,7 @@
 #include "actions/component_registration.h"
 #include "actions/file_installation.h"
 #include "actions/finishing.h"
+#include "actions/firewall_exceptions.h"
 #include "actions/pre_install.h"
 #include "actions/rollback.h"
 #include "actions/shared_files.h"
@@ -90,7 +91,7 @@ const SequenceStep kInstallSequence[] = {
     {13, "product key and registry entries",      registryTableApplies,  nullptr,                      0,                     kNone, false, false},
     {14, "registry merge file",                   registryMergeGiven,    nullptr,                      0,                     kNone, false, false},
     {15, "file associations",                     associationsGiven,     nullptr,                      0,                     kNone, false, false},
-    {16, "firewall exceptions",                   firewallGiven,         nullptr,                      kMessageFinishing,     98,    true,  false},
+    {16, "firewall exceptions",                   firewallGiven,         AddFirewallExceptions,        kMessageFinishing,     98,    true,  false},
     {17, "background picture, readme, licence",   nullptr,               WriteUserFiles,               0,                     kNone, false, false},
     {18, "PATH addition",                         pathAdditionWanted,    AddInstallFolderToPath,       0,                     99,    false, false},
     {19, "uninstaller and uninstall entry",       hasUninstallSupport,   RegisterUninstaller,          0,                     kNone, false, false},

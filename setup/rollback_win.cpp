@@ -6,9 +6,11 @@
 #include "core/registry.h"
 #include "package/install_script.h"
 #include "services/log_reports.h"
+#include "services/path_variables.h"
 #include "services/protected_paths.h"
 #include "setup/rollback.h"
 #include "uninstall/driver_removal.h"
+#include "uninstall/firewall_removal.h"
 #include "uninstall/msi_removal.h"
 #include "uninstall/removal.h"
 
@@ -66,6 +68,9 @@ void RollBackInstallation() {
             RemoveMsiPackages(rollback.msiPackages, true, reporter);
         if (rollback.driverPackages.count() != 0)
             RemoveDriverPackages(rollback.driverPackages, reporter);
+        if (rollback.firewallExceptions.count() != 0)
+            RemoveFirewallExceptions(rollback.firewallExceptions, script.InstallDir,
+                                     systemPathVariableValues(), reporter);
         if (rollback.raisedCounts.count() != 0) TakeBackSharedFileCounts(rollback.raisedCounts);
         for (int32_t i = 0; i < rollback.createdFiles.count(); ++i) {
             const String& file = rollback.createdFiles[i];

@@ -2,31 +2,10 @@
 
 #include "core/convert.h"
 #include "core/format.h"
-#include "core/path.h"
 
 namespace tessarin {
 
 namespace {
-
-bool allDigits(const String& text) {
-    if (text.empty()) return false;
-    for (int32_t i = 0; i < text.length(); ++i) {
-        if (text.c_str()[i] < '0' || text.c_str()[i] > '9') return false;
-    }
-    return true;
-}
-
-Vector<String> splitFields(const String& line) {
-    Vector<String> fields;
-    const char* s = line.c_str();
-    int32_t start = 0;
-    for (int32_t i = 0; i <= line.length(); ++i) {
-        if (i < line.length() && s[i] != ';') continue;
-        fields.append(String(s + start, i - start));
-        start = i + 1;
-    }
-    return fields;
-}
 
 void removePort(const FirewallException& exception, bool udp, FirewallRemovalSystem& system,
                 Reporter& reporter) {
@@ -54,13 +33,13 @@ void removeProgram(const String& path, FirewallRemovalSystem& system, Reporter& 
 }  // namespace
 
 bool parseFirewallLine(const String& line, FirewallException& exception, String& why) {
-    Vector<String> fields = splitFields(line);
+    Vector<String> fields = firewallFields(line);
     if (fields.count() != 4) {
         why = formatWide(u"%d fields instead of 4", fields.count());
         return false;
     }
     exception = FirewallException();
-    if (allDigits(fields[0])) {
+    if (isFirewallPortField(fields[0])) {
         int64_t port = 0;
         int64_t protocols = 0;
         if (!parseDecimal(fields[0], 65535, port) || port < 1) {
@@ -82,13 +61,6 @@ bool parseFirewallLine(const String& line, FirewallException& exception, String&
         return false;
     }
     return true;
-}
-
-String firewallProgramPath(const String& program, const String& installDir,
-                           const PathVariableValues& values) {
-    String path = program;
-    expandPathVariables(path, values);
-    return isAbsolutePath(path) ? path : joinPath(installDir, path);
 }
 
 void removeFirewallExceptions(const Vector<String>& lines, const String& installDir,

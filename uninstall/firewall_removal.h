@@ -12,6 +12,7 @@
 
 #include "core/containers.h"
 #include "core/string.h"
+#include "services/firewall_list.h"
 #include "services/path_variables.h"
 #include "services/reporter.h"
 
@@ -31,10 +32,6 @@ struct FirewallException {
 // must lie between 1 and 65535 and then needs a decimal third field; anything else in the first
 // field is a program path (not blank). False, with why (UTF-16) set, for any other line.
 bool parseFirewallLine(const String& line, FirewallException& exception, String& why);
-
-// The program's full path: variables expanded, a relative path taken in installDir (UTF-16).
-String firewallProgramPath(const String& program, const String& installDir,
-                           const PathVariableValues& values);
 
 class FirewallRemovalSystem {
   public:
