@@ -69,13 +69,20 @@ namespace {
 
 // Pumping keeps the caller's windows alive while the program runs; without it the caller
 // blocks until the end.
-void waitForEnd(HANDLE process, bool pump) {
-    if (!pump) {
-        WaitForSingleObject(process, INFINITE);
-        return;
-    }
-    while (WaitForSingleObject(process, kLaunchPumpSliceMilliseconds) == WAIT_TIMEOUT)
+// False when the process is still running after limit milliseconds (INFINITE: no limit).
+bool waitForEnd(HANDLE process, bool pump, DWORD limit = INFINITE) {
+    if (!pump) return WaitForSingleObject(process, limit) != WAIT_TIMEOUT;
+    DWORD start = GetTickCount();
+    for (;;) {
+        DWORD slice = kLaunchPumpSliceMilliseconds;
+        if (limit != INFINITE) {
+            DWORD passed = GetTickCount() - start;
+            if (passed >= limit) return WaitForSingleObject(process, 0) != WAIT_TIMEOUT;
+            if (limit - passed < slice) slice = limit - passed;
+        }
+        if (WaitForSingleObject(process, slice) != WAIT_TIMEOUT) return true;
         dispatchPendingMessages();
+    }
 }
 
 String workingFolderFor(const String& commandLine, uint32_t options, const String& given) {
@@ -85,7 +92,7 @@ String workingFolderFor(const String& commandLine, uint32_t options, const Strin
 }
 
 int32_t startProcess(const String& commandLine, uint32_t options, const String& workingFolder,
-                     uint32_t* processId) {
+                     uint32_t* processId, DWORD limit = INFINITE) {
     LaunchPlan plan = launchPlan(options);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -104,7 +111,8 @@ int32_t startProcess(const String& commandLine, uint32_t options, const String& 
     Handle thread(info.hThread);
     if (processId != nullptr) *processId = info.dwProcessId;
     if (!(options & kLaunchWait)) return kLaunchExitCodeUnknown;
-    waitForEnd(process.get(), (options & kLaunchPumpMessages) != 0);
+    if (!waitForEnd(process.get(), (options & kLaunchPumpMessages) != 0, limit))
+        return kLaunchExitCodeUnknown;
     DWORD code = 0;
     if (!GetExitCodeProcess(process.get(), &code)) return kLaunchExitCodeUnknown;
     return static_cast<int32_t>(code);
@@ -127,6 +135,19 @@ int32_t launch(const String& commandLine, uint32_t options, const String& workin
             SetLastError(error);
         }
         return result;
+    } catch (...) {
+        SetLastError(static_cast<DWORD>(E_UNEXPECTED));
+        return kLaunchNotStarted;
+    }
+}
+
+int32_t launchWithin(const String& commandLine, uint32_t options, uint32_t milliseconds) {
+    if (commandLine.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return kLaunchNotStarted;
+    }
+    try {
+        return startProcess(commandLine, options | kLaunchWait, String(), nullptr, milliseconds);
     } catch (...) {
         SetLastError(static_cast<DWORD>(E_UNEXPECTED));
         return kLaunchNotStarted;

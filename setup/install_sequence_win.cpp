@@ -3,6 +3,7 @@
 #include "actions/finishing.h"
 #include "actions/firewall_exceptions.h"
 #include "actions/pre_install.h"
+#include "actions/registry_entries.h"
 #include "actions/rollback.h"
 #include "actions/shared_files.h"
 #include "actions/shortcuts.h"
@@ -86,10 +87,9 @@ const SequenceStep kInstallSequence[] = {
     {10, "shortcuts",                             shortcutsListed,       CreateShortcuts,              0,                     kNone, false, false},
     {11, "root shortcut",                         rootShortcutWanted,    CreateRootShortcut,           0,                     kNone, false, false},
     {12, "taskbar pin",                           taskbarPinWanted,      PinToTaskbar,                 kMessageShortcutsDone, 97,    false, false},
-    // Registry entries, the merge file, file associations and the firewall exceptions come
-    // with their own parts of the installer.
-    {13, "product key and registry entries",      registryTableApplies,  nullptr,                      0,                     kNone, false, false},
-    {14, "registry merge file",                   registryMergeGiven,    nullptr,                      0,                     kNone, false, false},
+    // File associations come with their own part of the installer.
+    {13, "product key and registry entries",      registryTableApplies,  ApplyRegistryEntries,         0,                     kNone, false, false},
+    {14, "registry merge file",                   registryMergeGiven,    ImportRegistryMergeFile,      0,                     kNone, false, false},
     {15, "file associations",                     associationsGiven,     nullptr,                      0,                     kNone, false, false},
     {16, "firewall exceptions",                   firewallGiven,         AddFirewallExceptions,        kMessageFinishing,     98,    true,  false},
     {17, "background picture, readme, licence",   nullptr,               WriteUserFiles,               0,                     kNone, false, false},
