@@ -191,9 +191,9 @@ void applyKeyRecord(const String& field, uint32_t view, RegistryEntrySystem& sys
         system.createKey(kHkeyUsers, hiveKey(hives[i], key.subKey), view);
 }
 
-void applyValueRecord(const Vector<String>& fields, const char* line, int32_t length,
-                      uint32_t view, const PathVariableValues& values,
-                      RegistryEntrySystem& system, Reporter& reporter) {
+void applyValueRecord(const Vector<String>& fields, const char* line, int32_t length, uint32_t view,
+                      const PathVariableValues& values, RegistryEntrySystem& system,
+                      Reporter& reporter) {
     int64_t action = 0;
     if (!readNumber(fields[4], action)) return;  // no action the installer knows
     TableKey key;
@@ -205,11 +205,11 @@ void applyValueRecord(const Vector<String>& fields, const char* line, int32_t le
     if (action == kRegistryActionDelete || action == kRegistryActionDeleteToo) {
         if (!keyRead) return;
         if (!key.allUsers) {
-            system.deleteValue(key.root, key.subKey, name, view);
+            system.deleteExistingValue(key.root, key.subKey, name, view);
             return;
         }
         for (int32_t i = 0; i < hives.count(); ++i)
-            system.deleteValue(kHkeyUsers, hiveKey(hives[i], key.subKey), name, view);
+            system.deleteExistingValue(kHkeyUsers, hiveKey(hives[i], key.subKey), name, view);
         return;
     }
     if (action != kRegistryActionWrite && action != kRegistryActionWriteToo &&
@@ -228,8 +228,8 @@ void applyValueRecord(const Vector<String>& fields, const char* line, int32_t le
         for (int32_t i = 0; i < hives.count(); ++i) {
             String subKey = hiveKey(hives[i], key.subKey);
             if (system.createKey(kHkeyUsers, subKey, view))
-                system.writeValue(kHkeyUsers, subKey, name, static_cast<uint32_t>(type), data,
-                                  keep, view);
+                system.writeValue(kHkeyUsers, subKey, name, static_cast<uint32_t>(type), data, keep,
+                                  view);
         }
         return;
     }

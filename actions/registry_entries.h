@@ -28,7 +28,7 @@ inline constexpr int32_t kRegistryActionDelete = 4;
 inline constexpr int32_t kRegistryActionDeleteToo = 5;
 inline constexpr int32_t kRegistryActionWriteNew = 6;
 
-// Results of RegistryEntrySystem::deleteValue.
+// Results of RegistryEntrySystem::deleteExistingValue.
 enum class ValueDeletion { Deleted, Missing, NoKey, Failed };
 
 // What the entries ask of the registry. Sub-keys are UTF-16 without a leading backslash; view
@@ -44,8 +44,8 @@ class RegistryEntrySystem {
                             uint32_t type, const String& data, bool keepExisting,
                             uint32_t view) = 0;
     // Deletes a value of an existing key; never creates the key.
-    virtual ValueDeletion deleteValue(RegistryRoot root, const String& subKey, const String& name,
-                                      uint32_t view) = 0;
+    virtual ValueDeletion deleteExistingValue(RegistryRoot root, const String& subKey,
+                                              const String& name, uint32_t view) = 0;
     // The names of the users' hives under HKEY_USERS that are loaded.
     virtual Vector<String> userHives() = 0;
     virtual uint32_t lastError() = 0;

@@ -36,8 +36,8 @@ class RunningEntrySystem : public RegistryEntrySystem {
                                         keepExisting ? kRegKeepExisting : 0));
     }
 
-    ValueDeletion deleteValue(RegistryRoot root, const String& subKey, const String& name,
-                              uint32_t view) override {
+    ValueDeletion deleteExistingValue(RegistryRoot root, const String& subKey, const String& name,
+                                      uint32_t view) override {
         RegistryKey key;
         if (!succeeded(key.open(root, subKey.w_str(), kRegOpenExisting,
                                 kRegAccessWriteValues | viewOf(view)) != kRegOpenFailed))
@@ -100,10 +100,9 @@ class RunningMergeSystem : public RegistryMergeSystem {
             mergeEditorFor(bitness_, is64BitWindows(), is64BitProcess) == MergeEditor::System32Bit
                 ? systemFolder32()
                 : windowsFolder();
-        String command = systemProgramCommand(folder, u"regedit.exe",
-                                              formatWide(u"/s \"%s\"", path.w_str()));
-        if (launchWithin(command, kLaunchPumpMessages, kMergeWaitMilliseconds) ==
-            kLaunchNotStarted)
+        String command =
+            systemProgramCommand(folder, u"regedit.exe", formatWide(u"/s \"%s\"", path.w_str()));
+        if (launchWithin(command, kLaunchPumpMessages, kMergeWaitMilliseconds) == kLaunchNotStarted)
             return fail();
         error_ = 0;
         return true;
