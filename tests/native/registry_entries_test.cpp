@@ -94,7 +94,7 @@ class FakeRegistry : public RegistryEntrySystem, public RemovalSystem {
     }
 
     ValueDeletion deleteExistingValue(RegistryRoot root, const String& subKey, const String& name,
-                              uint32_t view) override {
+                                      uint32_t view) override {
         std::string key = keyOf(root, subKey, view);
         if (!keys.count(key)) return ValueDeletion::NoKey;
         return values.erase(key + "[" + lower(utf8(name)) + "]") ? ValueDeletion::Deleted
@@ -239,13 +239,13 @@ TEST(RegistryEntries, ActionsWriteKeepOrDeleteWithoutCreatingKeys) {
         registry, reporter);
     std::set<std::string> keysBefore = registry.keys;
     apply(
-        "\\HKLM\\Software\\Co,Old,1,new,6\n"      // exists: kept
-        "\\HKLM\\Software\\Co,New,1,new,6\n"      // missing: written
-        "\\HKLM\\Software\\Co,Gone,1,x,4\n"       // deleted, nothing written
-        "\\HKLM\\Software\\Co,Missing,1,x,4\n"    // nothing to delete
-        "\\HKLM\\Software\\None\\Sub,V,1,x,5\n"   // no key: nothing created
-        "\\HKAU\\Software\\None,V,1,x,4\n"        // the same in the user hives
-        "\\HKLM\\Software\\Co,Two,1,x,2\n"        // removal-only action
+        "\\HKLM\\Software\\Co,Old,1,new,6\n"     // exists: kept
+        "\\HKLM\\Software\\Co,New,1,new,6\n"     // missing: written
+        "\\HKLM\\Software\\Co,Gone,1,x,4\n"      // deleted, nothing written
+        "\\HKLM\\Software\\Co,Missing,1,x,4\n"   // nothing to delete
+        "\\HKLM\\Software\\None\\Sub,V,1,x,5\n"  // no key: nothing created
+        "\\HKAU\\Software\\None,V,1,x,4\n"       // the same in the user hives
+        "\\HKLM\\Software\\Co,Two,1,x,2\n"       // removal-only action
         "\\HKLM\\Software\\Co,Nine,1,x,9\n",
         registry, reporter);
     EXPECT_EQ(reporter.errors, "");
@@ -287,7 +287,7 @@ TEST(RegistryEntries, KeyAndValueFailuresOfOrdinaryKeysAreReported) {
         "\\HKLM\\Software\\Co,Denied,1,x,1\r\n"
         "\\QQ\\Software\\Co,V,1,x,1\r\n"
         "\\HKAU\\Software\\Locked,V,1,x,1\r\n"  // silent; the other hive gets it
-        "\\HKLM\\Software\\Locked\r\n",          // silent
+        "\\HKLM\\Software\\Locked\r\n",         // silent
         registry, reporter);
     EXPECT_EQ(reporter.errors,
               "Failed to create registry key: \\HKLM\\Software\\Locked\r\n"
@@ -313,9 +313,9 @@ TEST(RegistryEntries, ProductKeyInEveryHiveAndUnderLocalMachine) {
 }
 
 TEST(RegistryEntries, TableGoesToTheUninstallerInUtf8) {
-    EXPECT_EQ(std::string(registryTableForUninstall(String("\\HKLM\\S\\\xe9,\x80,1,x,1\r\n"))
-                              .c_str()),
-              "\\HKLM\\S\\\xc3\xa9,\xe2\x82\xac,1,x,1\r\n");
+    EXPECT_EQ(
+        std::string(registryTableForUninstall(String("\\HKLM\\S\\\xe9,\x80,1,x,1\r\n")).c_str()),
+        "\\HKLM\\S\\\xc3\xa9,\xe2\x82\xac,1,x,1\r\n");
     EXPECT_TRUE(registryTableForUninstall(String()).empty());
 }
 
@@ -353,12 +353,12 @@ TEST(RegistryEntries, RemovalOfTheRecordedTableUndoesTheInstallation) {
         EXPECT_EQ(registry.values, kept);
         // The keys that hold the kept values stay; every other key is gone.
         std::set<std::string> keys = keysBefore;
-        for (const std::string& key :
+        for (const char* key :
              {"hklm\\software\\co", "hklm\\software\\co\\app", "hku\\s-1-5-21-1\\software",
               "hku\\s-1-5-21-1\\software\\co", "hku\\s-1-5-21-1\\software\\co\\app",
               "hku\\s-1-5-21-2\\software", "hku\\s-1-5-21-2\\software\\co",
               "hku\\s-1-5-21-2\\software\\co\\app"})
-            keys.insert(v + key);
+            keys.insert(v + std::string(key));
         for (const std::string& key : registry.keys)
             if (!keys.count(key)) ADD_FAILURE() << "left behind: " << key;
         for (const std::string& key : keys)
