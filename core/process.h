@@ -82,7 +82,8 @@ int32_t launch(const String& commandLine, uint32_t options, const String& workin
 // Starts the command line and waits at most milliseconds for its end (dispatching window
 // messages with kLaunchPumpMessages): the exit code, kLaunchExitCodeUnknown when the program
 // still runs (it is left running) or its code is not known, or kLaunchNotStarted.
-int32_t launchWithin(const String& commandLine, uint32_t options, uint32_t milliseconds);
+int32_t launchWithin(const String& commandLine, uint32_t options, uint32_t milliseconds,
+                     uint32_t* processId = nullptr);
 
 // TerminateProcess of the process handle, or of the current process when it is null.
 bool endProcess(void* process, unsigned exitCode);

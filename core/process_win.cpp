@@ -141,13 +141,14 @@ int32_t launch(const String& commandLine, uint32_t options, const String& workin
     }
 }
 
-int32_t launchWithin(const String& commandLine, uint32_t options, uint32_t milliseconds) {
+int32_t launchWithin(const String& commandLine, uint32_t options, uint32_t milliseconds,
+                     uint32_t* processId) {
     if (commandLine.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return kLaunchNotStarted;
     }
     try {
-        return startProcess(commandLine, options | kLaunchWait, String(), nullptr, milliseconds);
+        return startProcess(commandLine, options | kLaunchWait, String(), processId, milliseconds);
     } catch (...) {
         SetLastError(static_cast<DWORD>(E_UNEXPECTED));
         return kLaunchNotStarted;

@@ -50,6 +50,30 @@ TEST(Launch, WaitingGivesTheExitCodeOtherwiseUnknown) {
     EXPECT_EQ(static_cast<uint32_t>(kLaunchExitCodeUnknown), 0x80000001u);
 }
 
+// The bounded wait gives the exit code of a program that ends in time, and leaves one that does
+// not running once the time is up.
+TEST(Launch, BoundedWaitEndsWithTheProgramOrAtTheLimit) {
+    EXPECT_EQ(launchWithin(S(cmd() + u" /c exit 3"), kLaunchHidden, 60000), 3);
+    EXPECT_EQ(launchWithin(S(cmd() + u" /c exit 4"), kLaunchHidden | kLaunchPumpMessages, 60000),
+              4);
+    std::u16string line =
+        u"\"" + moduleFolder() + u"\\uiprobe.exe\" --title \"no such window\" --wait-ms 600000";
+    for (uint32_t options : {0u, static_cast<uint32_t>(kLaunchPumpMessages)}) {
+        uint32_t id = 0;
+        DWORD start = GetTickCount();
+        EXPECT_EQ(launchWithin(S(line), kLaunchHidden | options, 300, &id), kLaunchExitCodeUnknown);
+        EXPECT_LT(GetTickCount() - start, 30000u);
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+        ASSERT_NE(process, nullptr);
+        // Still running after the wait.
+        EXPECT_EQ(WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, INFINITE);
+        CloseHandle(process);
+    }
+    EXPECT_EQ(launchWithin(S(u"C:\\no\\such\\program.exe"), 0, 1000), kLaunchNotStarted);
+}
+
 TEST(Launch, AMissingProgramIsNotStarted) {
     SetLastError(0);
     int32_t result = launch(S(u"C:\\no\\such\\program.exe /x"), kLaunchWait);

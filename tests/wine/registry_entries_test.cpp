@@ -44,9 +44,9 @@ Raw rawRead(HKEY root, const std::u16string& key, const std::u16string& name, RE
     DWORD bytes = 0;
     if (RegQueryValueExW(k, w(name), nullptr, &result.type, nullptr, &bytes) == ERROR_SUCCESS) {
         result.data.resize(bytes);
-        result.found = RegQueryValueExW(k, w(name), nullptr, nullptr,
-                                        reinterpret_cast<BYTE*>(result.data.data()),
-                                        &bytes) == ERROR_SUCCESS;
+        result.found =
+            RegQueryValueExW(k, w(name), nullptr, nullptr,
+                             reinterpret_cast<BYTE*>(result.data.data()), &bytes) == ERROR_SUCCESS;
     }
     RegCloseKey(k);
     return result;
