@@ -144,6 +144,17 @@ TEST_F(RegistryEntriesTest, AllUsersReachLoadedHivesAndSkipTheOthers) {
     rawDeleteTree(HKEY_USERS, ghost);
 }
 
+// Deleting a value never makes its key.
+TEST_F(RegistryEntriesTest, DeletionsCreateNoKeys) {
+    apply("\\HKLM\\" + key8() + ",Value,1,x,4\r\n\\HKAU\\" + key8() + ",Value,1,x,5\r\n", 0);
+    apply("\\HKLM\\" + key8() + ",Value,1,x,5\r\n", 1);
+    EXPECT_EQ(reporter_.errors, "");
+    for (REGSAM view : {0, KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        EXPECT_FALSE(rawExists(HKEY_LOCAL_MACHINE, key_, view));
+        EXPECT_FALSE(rawExists(HKEY_CURRENT_USER, key_, view));
+    }
+}
+
 // A recording wrapper around the running merge, to learn the temporary file's name.
 class WatchedMerge : public RegistryMergeSystem {
   public:
