@@ -1,4 +1,5 @@
 #include "actions/component_registration.h"
+#include "actions/file_associations.h"
 #include "actions/file_installation.h"
 #include "actions/finishing.h"
 #include "actions/firewall_exceptions.h"
@@ -90,7 +91,7 @@ const SequenceStep kInstallSequence[] = {
     // with their own parts of the installer.
     {13, "product key and registry entries",      registryTableApplies,  nullptr,                      0,                     kNone, false, false},
     {14, "registry merge file",                   registryMergeGiven,    nullptr,                      0,                     kNone, false, false},
-    {15, "file associations",                     associationsGiven,     nullptr,                      0,                     kNone, false, false},
+    {15, "file associations",                     associationsGiven,     RegisterAssociations,         0,                     kNone, false, false},
     {16, "firewall exceptions",                   firewallGiven,         AddFirewallExceptions,        kMessageFinishing,     98,    true,  false},
     {17, "background picture, readme, licence",   nullptr,               WriteUserFiles,               0,                     kNone, false, false},
     {18, "PATH addition",                         pathAdditionWanted,    AddInstallFolderToPath,       0,                     99,    false, false},
