@@ -90,8 +90,8 @@ class AssociationWriter {
             reporter_.error(format("Failed to associate file type:  \"%s\".\r\n\r\n",
                                    shownName(extension8_).c_str()));
         if (count_ == 2)
-            reporter_.log(formatWide(u"Associated %s with %s\r\n", extension_.w_str(),
-                                     command_.w_str()));
+            reporter_.log(
+                formatWide(u"Associated %s with %s\r\n", extension_.w_str(), command_.w_str()));
     }
 
   private:
@@ -149,8 +149,8 @@ class AssociationWriter {
     bool openWithLabel() {
         if (label8_.get(0) == '!') label8_.removeFront(1);
         if (label8_.empty()) {
-            reporter_.log(formatWide(u"Association failed/no label:  \"%s\".\r\n\r\n",
-                                     extension_.w_str()));
+            reporter_.log(
+                formatWide(u"Association failed/no label:  \"%s\".\r\n\r\n", extension_.w_str()));
             return false;
         }
         label_ = wideOfAnsi(label8_);

@@ -62,7 +62,8 @@ void registerAll(void*) {
 }  // namespace
 
 void RegisterAssociations() {
-    if (!runGuarded(registerAll, nullptr)) appendError("Crashed while installing associations.\r\n");
+    if (!runGuarded(registerAll, nullptr))
+        appendError("Crashed while installing associations.\r\n");
 }
 
 }  // namespace tessarin

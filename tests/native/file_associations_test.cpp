@@ -177,25 +177,32 @@ TEST(FileAssociations, ExistingTypeIsReusedWhenAsked) {
         const char* entry;
         const char* logged;
     } cases[] = {
-        {"!New.Doc", true, true,
+        {"!New.Doc",
+         true,
+         true,
          {".tsr|=Old.Doc", ".tsr\\OpenWithProgids|Old.Doc=", "Old.Doc|=Old document",
           "Old.Doc\\shell|", "Old.Doc\\shell\\open|=&Open",
           std::string("Old.Doc\\shell\\open\\command|=") + kCommand},
-         ".tsr~Old.Doc~open~", ".tsr Open With "},
-        {"", true, true,
+         ".tsr~Old.Doc~open~",
+         ".tsr Open With "},
+        {"",
+         true,
+         true,
          {".tsr|=Old.Doc", ".tsr\\OpenWithProgids|Old.Doc=", "Old.Doc|=Old document",
           "Old.Doc\\shell|", "Old.Doc\\shell\\open|=&Open",
           std::string("Old.Doc\\shell\\open\\command|=") + kCommand},
-         ".tsr~Old.Doc~open~", ".tsr Open With "},
-        {"!New.Doc", false, false,
+         ".tsr~Old.Doc~open~",
+         ".tsr Open With "},
+        {"!New.Doc",
+         false,
+         false,
          {".tsr|=New.Doc", ".tsr\\OpenWithProgids|New.Doc=", "New.Doc|=Tessarin document",
           "New.Doc\\shell|", "New.Doc\\shell\\open|=&Open",
           std::string("New.Doc\\shell\\open\\command|=") + kCommand},
-         ".tsr~New.Doc~open~", ".tsr Open With "},
-        {"", false, true, {".tsr|"}, nullptr,
-         "Association failed/no label:  \".tsr\".\r\n\r\n"},
-        {"", false, false, {}, nullptr,
-         "Association failed/key inaccessible:  \".tsr\".\r\n\r\n"},
+         ".tsr~New.Doc~open~",
+         ".tsr Open With "},
+        {"", false, true, {".tsr|"}, nullptr, "Association failed/no label:  \".tsr\".\r\n\r\n"},
+        {"", false, false, {}, nullptr, "Association failed/key inaccessible:  \".tsr\".\r\n\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.label) + (c.extensionHasType ? " typed" : " untyped"));
@@ -299,10 +306,8 @@ TEST(FileAssociations, RecordsThatWouldBreakTheirLineAreRefused) {
         Record record;
         const char* field;
     } cases[] = {
-        {{.extension = ".t~!~x"}, "extension"},
-        {{.label = "Tsr\r\nDoc"}, "label"},
-        {{.verb = "op~!~en"}, "verb"},
-        {{.verb = ""}, "verb"},
+        {{.extension = ".t~!~x"}, "extension"}, {{.label = "Tsr\r\nDoc"}, "label"},
+        {{.verb = "op~!~en"}, "verb"},          {{.verb = ""}, "verb"},
         {{.icon = "doc.ico\n,0"}, "icon"},
     };
     for (const Case& c : cases) {
@@ -378,9 +383,10 @@ TEST(FileAssociations, UninstallerRestoresTheRegistryAsItWas) {
     UninstallData data;
     data.associations = result.list;
     String text = uninstallDataText(data);
-    EXPECT_NE(std::string(text.c_str()).find("[Associations]\r\n"
-                                             ".tsr~!~Tsr.Doc~!~open~!~doc.ico,0\r\n"
-                                             ".txt~!~txtfile~!~edit~!~%InstallDir%\\txt.ico\r\n"),
+    EXPECT_NE(std::string(text.c_str())
+                  .find("[Associations]\r\n"
+                        ".tsr~!~Tsr.Doc~!~open~!~doc.ico,0\r\n"
+                        ".txt~!~txtfile~!~edit~!~%InstallDir%\\txt.ico\r\n"),
               std::string::npos);
     UninstallData read;
     readUninstallDataText(text.c_str(), text.length(), read);

@@ -122,8 +122,7 @@ TEST_F(FileAssociationsOnThePrefix, TypeOverAnExistingOneAndItsRestoration) {
     EXPECT_EQ(std::string(entry.programId.c_str()), narrow(type));
 
     RecordingReporter reporter;
-    RestoreFileAssociations(uninstallData().associations, installScript().ProductName, 0,
-                            reporter);
+    RestoreFileAssociations(uninstallData().associations, installScript().ProductName, 0, reporter);
     EXPECT_EQ(text(ext, u""), oldType);
     EXPECT_EQ(text(ext, backup), u"<missing>");
     EXPECT_FALSE(keyExists(ext + u"\\OpenWithProgids"));
