@@ -166,6 +166,17 @@ TEST(FileAssociations, NewTypeGetsEveryKeyAndTheDotIsAdded) {
     EXPECT_EQ(result.reporter.errors, "");
 }
 
+// What a reused or named type holds after a record with the "open" verb and no icon; the
+// description is the record's only where the type is new.
+Lines openType(const std::string& type, const std::string& description) {
+    return {".tsr|=" + type,
+            ".tsr\\OpenWithProgids|" + type + "=",
+            type + "|=" + description,
+            type + "\\shell|",
+            type + "\\shell\\open|=&Open",
+            type + "\\shell\\open\\command|=" + kCommand};
+}
+
 // A label that is empty or begins with "!" takes the type the extension already has; without
 // one, "!Name" makes the type Name and an empty label gives up.
 TEST(FileAssociations, ExistingTypeIsReusedWhenAsked) {
@@ -173,33 +184,15 @@ TEST(FileAssociations, ExistingTypeIsReusedWhenAsked) {
         const char* label;
         bool extensionHasType;
         bool extensionKeyExists;
-        Lines after;  // keys under "Old.Doc" and "New.Doc" and ".tsr"
+        Lines after;
         const char* entry;
-        const char* logged;
+        const char* logged;  // how the log begins
     } cases[] = {
-        {"!New.Doc",
-         true,
-         true,
-         {".tsr|=Old.Doc", ".tsr\\OpenWithProgids|Old.Doc=", "Old.Doc|=Old document",
-          "Old.Doc\\shell|", "Old.Doc\\shell\\open|=&Open",
-          std::string("Old.Doc\\shell\\open\\command|=") + kCommand},
-         ".tsr~Old.Doc~open~",
+        {"!New.Doc", true, true, openType("Old.Doc", "Old document"), ".tsr~Old.Doc~open~",
          ".tsr Open With "},
-        {"",
-         true,
-         true,
-         {".tsr|=Old.Doc", ".tsr\\OpenWithProgids|Old.Doc=", "Old.Doc|=Old document",
-          "Old.Doc\\shell|", "Old.Doc\\shell\\open|=&Open",
-          std::string("Old.Doc\\shell\\open\\command|=") + kCommand},
-         ".tsr~Old.Doc~open~",
+        {"", true, true, openType("Old.Doc", "Old document"), ".tsr~Old.Doc~open~",
          ".tsr Open With "},
-        {"!New.Doc",
-         false,
-         false,
-         {".tsr|=New.Doc", ".tsr\\OpenWithProgids|New.Doc=", "New.Doc|=Tessarin document",
-          "New.Doc\\shell|", "New.Doc\\shell\\open|=&Open",
-          std::string("New.Doc\\shell\\open\\command|=") + kCommand},
-         ".tsr~New.Doc~open~",
+        {"!New.Doc", false, false, openType("New.Doc", "Tessarin document"), ".tsr~New.Doc~open~",
          ".tsr Open With "},
         {"", false, true, {".tsr|"}, nullptr, "Association failed/no label:  \".tsr\".\r\n\r\n"},
         {"", false, false, {}, nullptr, "Association failed/key inaccessible:  \".tsr\".\r\n\r\n"},
