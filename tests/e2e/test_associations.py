@@ -18,8 +18,9 @@ EXTENSION = ".tsrassoc"
 OLD_TYPE = "Tessarin.AssocOld"
 NEW_TYPE = "Tessarin.AssocDoc"
 BACKUP = NAME + " Backup"
-# The classes root in the view the installer of this tier writes to.
-VIEW = "/reg:64" if wh.IS_64BIT else "/reg:32"
+# File types and extensions are shared by both registry views (as on Windows 7 and later): what
+# the 32-bit installer writes without a view flag is where a 64-bit program looks.
+VIEW = "/reg:64"
 
 MANIFEST = """[product]
 name = "%s"
