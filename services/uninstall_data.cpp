@@ -520,4 +520,14 @@ String uninstallDataLoadFailure(const String& displayName, const String& path, i
         displayName.w_str(), path.w_str(), code, fileErrorText(code));
 }
 
+String associationBackupName(const String& productName) {
+    String name;
+    const char16_t* p = productName.w_str();
+    for (int32_t i = 0; i < productName.wideLength(); ++i)
+        if (p[i] != u'\\' && p[i] != u'\r' && p[i] != u'\n' && p[i] != u'\t')
+            name.appendWideChar(p[i]);
+    name.appendWide(u" Backup");
+    return name;
+}
+
 }  // namespace tessarin

@@ -43,6 +43,11 @@ struct FileAssociation {
     String icon;  // may be empty
 };
 
+// The value name under which the installer saves a default value it replaces below
+// HKEY_CLASSES_ROOT, and from which the uninstaller restores it: the product name and
+// " Backup", without backslashes, CR, LF and tabs. UTF-16.
+String associationBackupName(const String& productName);
+
 // Window-closing rule phases: during installation, during uninstallation before the removal
 // question, after it.
 inline constexpr int32_t kClosePhaseInstall = 1;

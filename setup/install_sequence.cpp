@@ -17,6 +17,8 @@ namespace {
 constexpr uint64_t kFlagsAddToPath = 0x00001000;
 // ProductFlags2: no registry entries on a portable installation.
 constexpr uint32_t kFlags2NoPortableRegistry = 0x00008000;
+// ProductFlags2: no file associations on a portable installation.
+constexpr uint32_t kFlags2NoPortableAssociations = 0x00020000;
 
 bool portable() {
     return preInstallState().portable;
@@ -66,7 +68,8 @@ bool registryMergeGiven() {
 }
 
 bool associationsGiven() {
-    return installScript().FileAssociations.count() > 0;
+    return installScript().FileAssociations.count() > 0 &&
+           !(portable() && (installScript().ProductFlags2 & kFlags2NoPortableAssociations));
 }
 
 bool firewallGiven() {

@@ -1,4 +1,5 @@
 #include "actions/component_registration.h"
+#include "actions/file_associations.h"
 #include "actions/file_installation.h"
 #include "actions/finishing.h"
 #include "actions/firewall_exceptions.h"
@@ -87,10 +88,9 @@ const SequenceStep kInstallSequence[] = {
     {10, "shortcuts",                             shortcutsListed,       CreateShortcuts,              0,                     kNone, false, false},
     {11, "root shortcut",                         rootShortcutWanted,    CreateRootShortcut,           0,                     kNone, false, false},
     {12, "taskbar pin",                           taskbarPinWanted,      PinToTaskbar,                 kMessageShortcutsDone, 97,    false, false},
-    // File associations come with their own part of the installer.
     {13, "product key and registry entries",      registryTableApplies,  ApplyRegistryEntries,         0,                     kNone, false, false},
     {14, "registry merge file",                   registryMergeGiven,    ImportRegistryMergeFile,      0,                     kNone, false, false},
-    {15, "file associations",                     associationsGiven,     nullptr,                      0,                     kNone, false, false},
+    {15, "file associations",                     associationsGiven,     RegisterAssociations,         0,                     kNone, false, false},
     {16, "firewall exceptions",                   firewallGiven,         AddFirewallExceptions,        kMessageFinishing,     98,    true,  false},
     {17, "background picture, readme, licence",   nullptr,               WriteUserFiles,               0,                     kNone, false, false},
     {18, "PATH addition",                         pathAdditionWanted,    AddInstallFolderToPath,       0,                     99,    false, false},

@@ -14,10 +14,6 @@ String wideText(const String& text) {
     return wide;
 }
 
-bool isRemovedFromBackupName(char16_t c) {
-    return c == u'\\' || c == u'\r' || c == u'\n' || c == u'\t';
-}
-
 // One association's keys and the backup value name, all UTF-16.
 class AssociationUndo {
   public:
@@ -36,11 +32,11 @@ class AssociationUndo {
 
     void run() {
         bool extensionRestored = restoreDefault(extension_, false);
-        if (verb_.equalsNoCaseWide(u"open")) {
-            String withProgids = joinPath(extension_, String(u"OpenWithProgids"));
-            registry_.deleteValue(withProgids, programId_);
-            removeIfEmpty(withProgids);
-        }
+        // The installer lists the type there for "open" and also, in its open-with mode, for
+        // any other verb: the entry goes whichever verb the line names.
+        String withProgids = joinPath(extension_, String(u"OpenWithProgids"));
+        registry_.deleteValue(withProgids, programId_);
+        removeIfEmpty(withProgids);
         bool typeRestored = restoreDefault(programId_, false);
         if (hasIcon_) {
             String icon = joinPath(programId_, String(u"DefaultIcon"));
@@ -109,15 +105,6 @@ class AssociationUndo {
 };
 
 }  // namespace
-
-String associationBackupName(const String& productName) {
-    String name;
-    const char16_t* p = productName.w_str();
-    for (int32_t i = 0; i < productName.wideLength(); ++i)
-        if (!isRemovedFromBackupName(p[i])) name.appendWideChar(p[i]);
-    name.appendWide(u" Backup");
-    return name;
-}
 
 void restoreFileAssociations(const Vector<FileAssociation>& associations, const String& productName,
                              AssociationRegistry& registry, Reporter& reporter) {

@@ -40,10 +40,6 @@ class AssociationRegistry {
     virtual void notifyAssociationsChanged() = 0;
 };
 
-// The value name under which the installer saved a replaced default value: the product name
-// and " Backup", without backslashes, CR, LF and tabs. UTF-16.
-String associationBackupName(const String& productName);
-
 // Restores every association with a non-empty extension and type, then tells the shell when
 // at least one was restored. productName is UTF-16.
 void restoreFileAssociations(const Vector<FileAssociation>& associations, const String& productName,

@@ -174,13 +174,18 @@ TEST(AssociationRestore, OtherProgramsDataUnderTheExtensionSurvives) {
                                 }));
 }
 
-TEST(AssociationRestore, OtherVerbsLeaveTheOpenWithListAlone) {
+// An open-with-only association lists its type there whatever its verb.
+TEST(AssociationRestore, OpenWithEntryGoesWhateverTheVerb) {
     ScriptedClasses r;
     installFreshType(r, "print");
-    r.keys[".tsr\\OpenWithProgids"] = {{"Tsr.Doc", ""}};
+    r.keys[".tsr\\OpenWithProgids"] = {{"Tsr.Doc", ""}, {"Other.Doc", ""}};
     Vector<FileAssociation> list;
     list.append(association(".tsr", "Tsr.Doc", "print", "C:\\App\\doc.ico,0"));
-    EXPECT_EQ(restore(r, list), (Lines{".tsr|", ".tsr\\OpenWithProgids|Tsr.Doc="}));
+    EXPECT_EQ(restore(r, list), (Lines{".tsr|", ".tsr\\OpenWithProgids|Other.Doc="}));
+
+    installFreshType(r, "print");
+    r.keys[".tsr\\OpenWithProgids"] = {{"Tsr.Doc", ""}};
+    EXPECT_EQ(restore(r, list), Lines{});
 }
 
 TEST(AssociationRestore, ExtensionTakenOverByAnotherProgramKeepsItsType) {

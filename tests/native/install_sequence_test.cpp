@@ -118,5 +118,30 @@ TEST(InstallSequenceConditions, SharedFilesOfThisOrTheReplacedInstallationAreCou
     installScript().ProductFlags = flags;
 }
 
+// A portable installation leaves the system's file types alone when the product says so.
+TEST(InstallSequenceConditions, AssociationsRunUnlessPortableWithItsOption) {
+    struct Case {
+        bool listed;
+        bool portableDrive;
+        uint32_t flags2;
+        bool runs;
+    } cases[] = {
+        {false, false, 0, false},        {true, false, 0, true},          {true, true, 0, true},
+        {true, false, 0x00020000, true}, {true, true, 0x00020000, false},
+    };
+    InstallScript& script = installScript();
+    const uint32_t flags2 = script.ProductFlags2;
+    for (const Case& c : cases) {
+        script.FileAssociations.clear();
+        if (c.listed) script.FileAssociations.append(ScriptAssociation{});
+        preInstallState().portable = c.portableDrive;
+        script.ProductFlags2 = c.flags2;
+        EXPECT_EQ(associationsGiven(), c.runs) << c.listed << c.portableDrive << c.flags2;
+    }
+    script.FileAssociations.clear();
+    preInstallState().portable = false;
+    script.ProductFlags2 = flags2;
+}
+
 }  // namespace
 }  // namespace tessarin
