@@ -169,7 +169,8 @@ TEST(Manifest, EveryAreaReachesTheScriptAndComesBackThroughTheReader) {
     EXPECT_EQ(s.Bitness, 1);
     EXPECT_EQ(utf8(s.DefaultInstallDir), "%ProgramsDir%\\Example\\Demo");
     EXPECT_EQ(utf8(s.ProductStartMenu), "Example Demo");
-    EXPECT_EQ(utf8(s.ProductRegistry), "Software\\Example\\Demo");
+    // Named from the hive's root in the manifest; kept below "Software\".
+    EXPECT_EQ(utf8(s.ProductRegistry), "Example\\Demo");
     EXPECT_EQ(s.ShortcutMode, 1);
     EXPECT_STREQ(s.LaunchProgram.c_str(), "|%InstallDir%\\d\xC3\xA9mo.exe");
     EXPECT_EQ(s.ExtraSpace, 1048576);

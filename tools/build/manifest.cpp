@@ -40,7 +40,10 @@ void readProduct(Section s, InstallScript& script, PayloadSpec& payload, Executi
         "shared-base", 0,
         {{"auto", 0}, {"app-data", 1}, {"common-files-32", 2}, {"common-files-64", 3}}, 0, 255));
     script.PortableSharedSubdir = s.wide("portable-shared-subfolder");
+    // The installer makes the key below "Software\" (in HKLM and in every user's hive), so a
+    // leading "Software\" is the same key named from the hive's root.
     script.ProductRegistry = s.wide("registry-key");
+    script.ProductRegistry.startsWithNoCase(u"Software\\", true);
     script.PreviousInstallKey = s.ansi("previous-install-key");
     script.ProductIcon = s.fileBytes("icon");
     script.ShortcutMode = s.flag("all-users", false) ? 1 : 0;
