@@ -10,6 +10,7 @@
 #include "core/process.h"
 #include "core/special_folders.h"
 #include "core/system_error.h"
+#include "core/wow64.h"
 #include "package/install_script.h"
 #include "services/log_reports.h"
 #include "services/uninstall_data.h"
@@ -96,14 +97,24 @@ class RunningMergeSystem : public RegistryMergeSystem {
 
     bool importMergeFile(const String& path) override {
         bool is64BitProcess = sizeof(void*) == 8;
-        String folder =
-            mergeEditorFor(bitness_, is64BitWindows(), is64BitProcess) == MergeEditor::System32Bit
-                ? systemFolder32()
-                : windowsFolder();
+        bool editor32 =
+            mergeEditorFor(bitness_, is64BitWindows(), is64BitProcess) == MergeEditor::System32Bit;
+        String folder = editor32 ? systemFolder32() : windowsFolder();
         String command =
             systemProgramCommand(folder, u"regedit.exe", formatWide(u"/s \"%s\"", path.w_str()));
-        if (launchWithin(command, kLaunchPumpMessages, kMergeWaitMilliseconds) == kLaunchNotStarted)
+        // A 32-bit process that names the Windows folder's regedit.exe is given the 32-bit one
+        // of SysWOW64 by the file-system redirection: the 64-bit editor is started with the
+        // redirection off.
+        void* redirection = nullptr;
+        bool redirectionOff = !editor32 && !is64BitProcess && is64BitWindows() &&
+                              disableFileSystemRedirection(redirection);
+        int32_t started = launchWithin(command, kLaunchPumpMessages, kMergeWaitMilliseconds);
+        DWORD launchError = GetLastError();
+        if (redirectionOff) revertFileSystemRedirection(redirection);
+        if (started == kLaunchNotStarted) {
+            SetLastError(launchError);
             return fail();
+        }
         error_ = 0;
         return true;
     }

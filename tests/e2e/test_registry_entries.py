@@ -19,6 +19,9 @@ STAGE = "tessarin-registry-stage"  # C:\<STAGE>\<installer>
 ROOT = "tessarin-registry"  # C:\<ROOT>\<case>: install folders
 NAME = "Tessarin Registry"
 KEY = "Software\\TessarinRegistryTest"
+# The product is of either bitness: its machine keys are in the installer's own view, the 32-bit
+# one (WOW6432Node) in the 32-bit tier. The user's Software key is the same in both views.
+MACHINE_KEY = "HKLM\\" + (KEY if wh.IS_64BIT else "Software\\WOW6432Node\\TessarinRegistryTest")
 
 ENTRIES = [
     "\\HKLM\\%s\\Entries,Folder,1,%%InstallDir%%\\data,3" % KEY,
@@ -75,7 +78,7 @@ class RegistryEntries(unittest.TestCase):
         if wh.reg_values(wh.UNINSTALL + "\\" + NAME) is not None:
             run_uninstaller(uninstall_command(NAME))
         wh.reg_delete(wh.UNINSTALL + "\\" + NAME)
-        wh.reg_delete("HKLM\\" + KEY)
+        wh.reg_delete(MACHINE_KEY)
         wh.reg_delete("HKCU\\" + KEY)
         shutil.rmtree(wh.drive_c(ROOT), ignore_errors=True)
         shutil.rmtree(wh.drive_c(STAGE), ignore_errors=True)
@@ -96,7 +99,7 @@ class RegistryEntries(unittest.TestCase):
         try:
             # The two malformed records reach the error list: installed, with errors.
             self.assertEqual(code, 1603)
-            values = wh.reg_values("HKLM\\%s\\Entries" % KEY)
+            values = wh.reg_values(MACHINE_KEY + "\\Entries")
             self.assertIsNotNone(values)
             self.assertEqual(values.get("Folder"), ("REG_SZ", target + "\\data"))
             self.assertEqual(values.get("Count"), ("REG_DWORD", "0x2a"))
@@ -105,8 +108,8 @@ class RegistryEntries(unittest.TestCase):
             self.assertIn(("REG_EXPAND_SZ", "%PATH%"), values.values())
             for absent in ("Big", "Absent", "Broken", "Short"):
                 self.assertNotIn(absent, values)
-            self.assertIsNotNone(wh.reg_values("HKLM\\%s\\Entries\\Empty" % KEY))
-            self.assertIsNotNone(wh.reg_values("HKLM\\%s\\Product" % KEY))
+            self.assertIsNotNone(wh.reg_values(MACHINE_KEY + "\\Entries\\Empty"))
+            self.assertIsNotNone(wh.reg_values(MACHINE_KEY + "\\Product"))
             self.assertEqual(wh.reg_values("HKCU\\%s\\User" % KEY), {"Lang": ("REG_SZ", "en")})
             self.assertIsNotNone(wh.reg_values("HKCU\\%s\\Product" % KEY))
 
@@ -123,7 +126,7 @@ class RegistryEntries(unittest.TestCase):
             uninstalled = (run_uninstaller(uninstall_command(NAME))
                            if wh.reg_values(wh.UNINSTALL + "\\" + NAME) is not None else None)
         self.assertEqual(uninstalled, 0)
-        self.assertIsNone(wh.reg_values("HKLM\\" + KEY))
+        self.assertIsNone(wh.reg_values(MACHINE_KEY))
         self.assertIsNone(wh.reg_values("HKCU\\" + KEY))
         # Nothing is left behind either: the merge file's temporary copy included.
         differences = snapshot.diff(before, snapshot.take())
