@@ -161,8 +161,9 @@ def registry():
             result = wh.run_system64("reg.exe", "export", root, wh.windows_path(target), "/y",
                                      timeout=300)
             if result.returncode != 0 or not target.exists():
-                raise RuntimeError("reg export %s failed: %s%s" % (root, result.stdout,
-                                                                   result.stderr))
+                raise RuntimeError("reg export %s failed (exit code %s, file %s): %s%s" % (
+                    root, result.returncode, "written" if target.exists() else "missing",
+                    result.stdout, result.stderr))
             data = target.read_bytes()
             text = data.decode("utf-16") if data[:2] in (b"\xff\xfe", b"\xfe\xff") else \
                 data.decode("utf-8", errors="replace")
