@@ -3,6 +3,7 @@
 #include <oleauto.h>
 
 #include "core/bstr_win.h"
+#include "core/crash_guard.h"
 
 namespace tessarin {
 
@@ -130,6 +131,64 @@ int32_t FirewallSession::removeProgram(const String& path) {
     Bstr name(path);
     if (!name) return kFirewallNotRemoved;
     return SUCCEEDED(applications->Remove(name.get())) ? 0 : kFirewallNotRemoved;
+}
+
+namespace {
+
+// body(session) under the crash guard; kFirewallCrashed when it crashed.
+template <typename Body>
+int32_t guarded(FirewallSession& session, const Body& body) {
+    struct Call {
+        FirewallSession* session;
+        const Body* body;
+        int32_t result = kFirewallCrashed;
+    } call{&session, &body};
+    runGuarded(
+        [](void* context) {
+            auto* c = static_cast<Call*>(context);
+            c->result = (*c->body)(*c->session);
+        },
+        &call);
+    return call.result;
+}
+
+}  // namespace
+
+int32_t GuardedFirewallSession::connect() {
+    return guarded(session_, [](FirewallSession& s) { return s.connect(); });
+}
+
+int32_t GuardedFirewallSession::openPort(int32_t port, int32_t protocol, const String& name) {
+    return guarded(session_, [&](FirewallSession& s) { return s.openPort(port, protocol, name); });
+}
+
+bool GuardedFirewallSession::portOpen(int32_t port, int32_t protocol) {
+    return guarded(session_,
+                   [&](FirewallSession& s) { return s.portOpen(port, protocol) ? 1 : 0; }) == 1;
+}
+
+int32_t GuardedFirewallSession::authorizeProgram(const String& path, const String& name) {
+    return guarded(session_, [&](FirewallSession& s) { return s.authorizeProgram(path, name); });
+}
+
+bool GuardedFirewallSession::programAuthorized(const String& path) {
+    return guarded(session_,
+                   [&](FirewallSession& s) { return s.programAuthorized(path) ? 1 : 0; }) == 1;
+}
+
+int32_t GuardedFirewallSession::removePort(int32_t port, int32_t protocol) {
+    return guarded(session_, [&](FirewallSession& s) { return s.removePort(port, protocol); });
+}
+
+int32_t GuardedFirewallSession::removeProgram(const String& path) {
+    return guarded(session_, [&](FirewallSession& s) { return s.removeProgram(path); });
+}
+
+void GuardedFirewallSession::release() {
+    guarded(session_, [](FirewallSession& s) {
+        s.release();
+        return 0;
+    });
 }
 
 }  // namespace tessarin

@@ -55,4 +55,22 @@ class FirewallSession {
     ComPtr<INetFwProfile> profile_;
 };
 
+// The same calls under the crash guard: the COM objects belong to the system or to a
+// third-party firewall that replaces them. A call that crashes returns kFirewallCrashed; a
+// query that crashes answers false.
+class GuardedFirewallSession {
+  public:
+    int32_t connect();
+    int32_t openPort(int32_t port, int32_t protocol, const String& name);
+    bool portOpen(int32_t port, int32_t protocol);
+    int32_t authorizeProgram(const String& path, const String& name);
+    bool programAuthorized(const String& path);
+    int32_t removePort(int32_t port, int32_t protocol);
+    int32_t removeProgram(const String& path);
+    void release();
+
+  private:
+    FirewallSession session_;
+};
+
 }  // namespace tessarin
